@@ -1,0 +1,512 @@
+#include "engine/CEngine.h"
+
+#include "engine/CEngineController.h"
+#include "engine/Parameters.h"
+#include "engine/TimeEffects.h"
+#include "engine/ValueFunctions.h"
+#include "sys/foundation/CMainQueue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace lw {
+
+namespace {
+
+constexpr int32_t kOn = FourCC("on");
+
+// Main-thread trampolines for what the render thread posts; the controller
+// outlives the engine it embeds, so the raw pointer stays valid.
+void PostedCleanEngine(void* controller) { static_cast<CEngineController*>(controller)->cleanEngine(); }
+void PostedTapeOff(void* controller) { static_cast<CEngineController*>(controller)->tapeSetState(FourCC("off")); }
+
+bool AllFinite(const float* x, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(x[i]))
+            return false;
+    return true;
+}
+
+// Ramps both outputs towards target with a per-frame coefficient; skipped
+// entirely once settled.
+void RampGain(float& volume, float target, float* outL, float* outR, int N)
+{
+    if (std::fabs(target - 1.0f) <= 0.001f && std::fabs(volume - 1.0f) <= 0.001f)
+        return;
+    for (int i = 0; i < N; ++i) {
+        outL[i] *= volume;
+        outR[i] *= volume;
+        volume += (target - volume) * 0.001f;
+    }
+}
+
+} // namespace
+
+CEngine::CEngine(CEngineController& controller)
+{
+    m_unitController = &controller;
+    std::memset(m_pAudioIn, 0, sizeof(m_pAudioIn));
+    std::memset(m_pAudioOut, 0, sizeof(m_pAudioOut));
+    std::memset(m_events, 0, sizeof(m_events));
+    std::memset(m_conv_pin, 0, sizeof(m_conv_pin));
+    std::memset(m_conv_plout, 0, sizeof(m_conv_plout));
+    std::memset(m_conv_prout, 0, sizeof(m_conv_prout));
+    std::memset(m_sel_in, 0, sizeof(m_sel_in));
+    std::memset(m_vocoded, 0, sizeof(m_vocoded));
+    std::memset(m_plout, 0, sizeof(m_plout));
+    std::memset(m_prout, 0, sizeof(m_prout));
+    std::memset(m_rec_out, 0, sizeof(m_rec_out));
+}
+
+void CEngine::Init(float fs)
+{
+    m_FS = fs;
+    // Repeater, distortion, delay (128000 samples), pan-chorus, reverb, auto
+    // gain and noise gate are set up here once they exist; likewise the
+    // sampler's mode, the ROBOT vocoder (24 bands) with its 128 note banks
+    // ("bank %d.bank" for notes -48 ... 79 of the "Robot Banks" data set) and
+    // the BREATH noise loop ("LW Noise Loop.wav" of the "Audio" data set).
+    audiowriter = nullptr;
+    m_cleanInProgress = false;
+}
+
+void CEngine::Clean()
+{
+    {
+        std::lock_guard<CRecursiveLock> lock(m_unitController->AudioLock);
+        // The voice, effect, sampler and pitch-tracker units are cleaned here
+        // once they exist.
+    }
+    m_cleanInProgress = false;
+}
+
+void CEngine::Reset()
+{
+    m_cleanInProgress = true;
+    Clean();
+}
+
+void CEngine::InitResampling()
+{
+    std::lock_guard<CRecursiveLock> lock(m_unitController->AudioLock);
+    const float host = m_unitController->m_fs;
+    m_conv_in_use = std::fabs(m_FS - host) > 0.01f * m_FS;
+    if (m_conv_in_use) {
+        m_conv_in.Init(static_cast<int>(host), static_cast<int>(m_FS));
+        m_conv_lout.Init(static_cast<int>(m_FS), static_cast<int>(host));
+        m_conv_rout.Init(static_cast<int>(m_FS), static_cast<int>(host));
+    }
+}
+
+int CEngine::SubBlockLength(int N)
+{
+    if (N < 1)
+        return 0;
+    const int pieces = (N + kSubBlock - 1) / kSubBlock;
+    return (N + pieces - 1) / pieces;
+}
+
+int CEngine::MaxHostFramesPerSpan() const
+{
+    // The converted span must fit the 5000-frame working buffers and the
+    // 4100-frame tape buffer; keep a few frames for the converter's rounding.
+    const double host = m_unitController->m_fs;
+    const int frames = static_cast<int>(std::floor((kRecFrames - 8) * host / m_FS)) - 1;
+    return std::clamp(frames, 1, kMaxHostFrames);
+}
+
+void CEngine::SilenceCall()
+{
+    CState& State = m_unitController->State;
+    const int n = std::clamp(m_nAudio, 0, kMaxHostFrames);
+    State.prepeatmode = -1;
+    State.VU.fill(0.0f);
+    State.VU_NoiseGate = 0.0f;
+    std::memset(m_pAudioOut[0], 0, sizeof(float) * static_cast<size_t>(n));
+    std::memset(m_pAudioOut[1], 0, sizeof(float) * static_cast<size_t>(n));
+    if (m_conv_in_use) {
+        m_conv_in.Clean();
+        m_conv_lout.Clean();
+        m_conv_rout.Clean();
+    }
+}
+
+void CEngine::Process()
+{
+    CEngineController& C = *m_unitController;
+    const float first = m_pAudioIn[0][0];
+    if (C.State.Main != kOn || C.State.Mute || !std::isfinite(first) || m_cleanInProgress) {
+        SilenceCall();
+        return;
+    }
+
+    std::lock_guard<CRecursiveLock> lock(C.AudioLock);
+    const int frames = std::clamp(m_nAudio, 0, kMaxHostFrames);
+    int eventCursor = 0;
+    if (frames == 0) {
+        ProcessSpan(0, 0, eventCursor);
+        return;
+    }
+    // Without conversion the working buffers are the host buffers and a call
+    // always fits; with it, a long call at a low host rate is cut into spans.
+    const int span = m_conv_in_use ? MaxHostFramesPerSpan() : frames;
+    for (int h0 = 0; h0 < frames; h0 += span)
+        ProcessSpan(h0, std::min(span, frames - h0), eventCursor);
+}
+
+void CEngine::ProcessSpan(int hostOffset, int hostFrames, int& eventCursor)
+{
+    CEngineController& C = *m_unitController;
+    CState& State = C.State;
+    CSettings& Settings = C.Settings;
+
+    float* in = nullptr;
+    float* outL = nullptr;
+    float* outR = nullptr;
+    int N = 0;
+    double ratio = 1.0;
+    if (m_conv_in_use) {
+        int count = 0;
+        m_conv_in.Act(m_pAudioIn[0] + hostOffset, 1, hostFrames, m_conv_pin, 1, count);
+        N = std::clamp(count, 0, kMaxConverted);
+        in = m_conv_pin;
+        outL = m_conv_plout;
+        outR = m_conv_prout;
+        ratio = static_cast<double>(C.m_fs) / m_FS;
+    } else {
+        N = hostFrames;
+        in = m_pAudioIn[0] + hostOffset;
+        outL = m_pAudioOut[0] + hostOffset;
+        outR = m_pAudioOut[1] + hostOffset;
+    }
+
+    const int32_t playmode = C.effectivePlayModeIncludingRepeat(true);
+    State.engine_playmode = playmode;
+
+    SpanSetup setup;
+    setup.pause = playmode == FourCC("live") && (State.LivePausePressed || State.MidiPause);
+    Chorus_DepthMixFromNewMix(Settings.Chorus_NewMix, setup.chorusDepth, setup.chorusMix);
+    setup.thru = State.MicThru || State.MidiMicThru || State.Sampler == FourCC("impo");
+
+    const int repeatMode = playmode == FourCC("repe") ? 1 : 0;
+    if (State.prepeatmode != repeatMode) {
+        State.prepeatmode = repeatMode;
+        // The repeater is cleaned here once it exists.
+    }
+
+    GetTimeEffects();
+
+    float eqvalues[24];
+    std::fill(eqvalues, eqvalues + 24, -1.0f); // -1: not written by a voice
+
+    const float inputGain = std::pow(10.0f, LeftRightKnob(Settings.Input_Gain));
+    if (std::fabs(inputGain - 1.0f) > 0.001f)
+        for (int i = 0; i < N; ++i)
+            in[i] *= inputGain;
+
+    // Set-up of the noise gate (hysteresis 0.143; automatic, or manual at
+    // NoiseGate * 0.857 + 0.0715), the distortion (Auto_Clip), the delay
+    // (T_delay * 44100 samples, Delay_Loop, db_fac(Delay_Mix, 50)) and the
+    // reverb (Reverb_Time * 4, db_fac(Reverb_Mix, 30)) goes here once those
+    // units exist.
+
+    RunSubBlocks(in, outL, outR, N, ratio, m_t + static_cast<uint64_t>(hostOffset), eventCursor, setup, eqvalues);
+
+    SetVUEQState(eqvalues);
+
+    const float modalTarget = (State.Modal == 0 || State.Modal == FourCC("snew")) ? 1.0f : 0.0f;
+    RampGain(State.volumePre, modalTarget, outL, outR, N);
+
+    // A non-finite sample anywhere in the output means some unit's state is
+    // broken: never pass it to the host; silence until the clean-up has run.
+    if (!AllFinite(outL, N) || !AllFinite(outR, N)) {
+        std::memset(outL, 0, sizeof(float) * static_cast<size_t>(N));
+        std::memset(outR, 0, sizeof(float) * static_cast<size_t>(N));
+        if (!m_cleanInProgress) {
+            m_cleanInProgress = true;
+            CMainQueue::Get().PostRealtime(&PostedCleanEngine, &C);
+        }
+    }
+
+    if (State.Tape == FourCC("rec")) {
+        const bool mixin = (playmode == FourCC("samp") && State.Sampler == FourCC("rec") && !State.IsFeedbackProof)
+            || (playmode == FourCC("repe")); // and the repeater is not repeating, once it exists
+        TapeRecorderEnterData(outL, outR, in, mixin, N);
+    }
+
+    const float outputTarget = playmode == FourCC("tape") ? 0.0f : std::pow(10.0f, LeftRightKnob(Settings.Output_Gain));
+    RampGain(State.volumePost, outputTarget, outL, outR, N);
+
+    if (m_conv_in_use) {
+        int count = hostFrames;
+        m_conv_lout.Act(m_conv_plout, 1, N, m_pAudioOut[0] + hostOffset, 1, count);
+        count = hostFrames;
+        m_conv_rout.Act(m_conv_prout, 1, N, m_pAudioOut[1] + hostOffset, 1, count);
+    }
+}
+
+void CEngine::RunSubBlocks(float* in, float* outL, float* outR, int N, double ratio, uint64_t spanTime,
+    int& eventCursor, const SpanSetup& setup, float* eqvalues)
+{
+    CEngineController& C = *m_unitController;
+    CState& State = C.State;
+    CSettings& Settings = C.Settings;
+    const int nEvents = std::clamp(m_nEvents, 0, kMaxEvents - 1);
+    const int L = SubBlockLength(N);
+
+    float pitches[kMaxVoices];
+    for (int w = 0; w < N; w += L) {
+        const int E = std::min(w + L, N);
+        const int n = E - w;
+        State.engine_time += n / 44100.0;
+
+        const uint64_t due = spanTime + static_cast<uint64_t>(std::ceil(ratio * E));
+        while (eventCursor < nEvents && m_events[eventCursor].m_time <= due) {
+            const CEvent& ev = m_events[eventCursor];
+            if (ev.m_type == FourCC("para"))
+                HandleParameterEvent(ev.m_param, ev.m_value);
+            else if (ev.m_type == FourCC("midi"))
+                HandleMidiEvent(ev.m_midi_status, ev.m_midi_v1, ev.m_midi_v2, kMidiSourceHost);
+            ++eventCursor;
+        }
+
+        SignalSelectIn(in + w, m_sel_in, n, eqvalues);
+
+        // Noise gate: CNoiseGate acts on m_sel_in here and reports its level,
+        // open flag and automatic threshold; until it exists the input passes
+        // ungated.
+
+        float inputpitch = 0.0f;
+        const int nvoices = ArpKeysPitchModeVoice(m_sel_in, n, pitches, inputpitch, setup.pause);
+
+        const float pos = PanPos(n, nvoices, pitches);
+        // Pan-chorus set-up: position pos * Auto_Pan, the chorus depth, speed
+        // Chorus_Speed * 5 Hz and mix db_fac(mix, 10), once the unit exists.
+        (void)pos;
+
+        Vocoders(m_sel_in, n, m_vocoded, eqvalues, nvoices, pitches, setup.pause, inputpitch, true);
+
+        // Arpeggio gate: a per-sample ramp towards open (1) or closed (0).
+        double v = State.ArpGateVolume;
+        const bool gateOpen = Settings.KeyMode != FourCC("arp") || State.ArpGateOn;
+        const double target = gateOpen ? 1.0 : 0.0;
+        if (!(gateOpen && v >= 0.9999)) {
+            for (int i = 0; i < n; ++i) {
+                m_vocoded[i] = static_cast<float>(m_vocoded[i] * v);
+                v += (target - v) * 0.01;
+            }
+            if (v > 0.9999)
+                v = 1.0;
+            State.ArpGateVolume = static_cast<float>(v);
+        }
+
+        const float mix = State.engine_playmode == FourCC("test") ? 1.0f : Settings.VoiceVocoderMix;
+        if (mix < 0.9999f)
+            for (int i = 0; i < n; ++i)
+                m_vocoded[i] = m_vocoded[i] * mix + (1.0f - mix) * m_sel_in[i];
+
+        // Distortion, pan-chorus (mono to stereo), delay and reverb act here
+        // once they exist; until then the voice reaches both channels as it is.
+        std::memcpy(m_plout, m_vocoded, sizeof(float) * static_cast<size_t>(n));
+        std::memcpy(m_prout, m_vocoded, sizeof(float) * static_cast<size_t>(n));
+        std::memcpy(outL + w, m_plout, sizeof(float) * static_cast<size_t>(n));
+        std::memcpy(outR + w, m_prout, sizeof(float) * static_cast<size_t>(n));
+
+        // Pass-through: the gated microphone fades in over the effect output.
+        float t = State.thrumix;
+        if (t > 0.0001f || setup.thru) {
+            const float thruTarget = setup.thru ? 1.0f : 0.0f;
+            for (int i = 0; i < n; ++i) {
+                outL[w + i] += (m_sel_in[i] - outL[w + i]) * t;
+                outR[w + i] += (m_sel_in[i] - outR[w + i]) * t;
+                t += (thruTarget - t) * 0.01f;
+            }
+            if (t < 0.0001f)
+                t = 0.0f;
+            State.thrumix = t;
+        }
+
+        // Auto gain (maximum gain 10^(1.5 * Auto_Gain)) acts on the outputs
+        // here once it exists.
+    }
+}
+
+void CEngine::GetTimeEffects()
+{
+    const CSettings& Settings = m_unitController->Settings;
+    float left = 0, right = 0;
+    LeftRightKnob(Settings.Strobo_Slew, left, right, 0);
+    W_slew = right;
+    T_strobo = left * left;
+    T_arp = 8.0f * std::pow(0.00625f, Settings.ArpSpeed);
+    T_delay = (Settings.Delay_Time * Settings.Delay_Time * 88200.0f + 500.0f) / 44100.0f;
+    const float ref = SamplerGetReferenceTimeInterval();
+
+    float periods[4];
+    float* targets[4];
+    int count = 0;
+    if (ref > 0 && Settings.Play_Mode == FourCC("samp")) {
+        periods[count] = ref;
+        targets[count++] = nullptr; // the sample's own period is never changed
+    }
+    if (Settings.SyncArp && T_arp > 0 && Settings.KeyMode == FourCC("arp")) {
+        periods[count] = T_arp;
+        targets[count++] = &T_arp;
+    }
+    if (Settings.SyncDelay && T_delay > 0 && Settings.Delay_Mix > 0) {
+        periods[count] = T_delay;
+        targets[count++] = &T_delay;
+    }
+    if (Settings.SyncStrobo && T_strobo > 0) {
+        periods[count] = T_strobo;
+        targets[count++] = &T_strobo;
+    }
+    if (count < 2)
+        return;
+    SynchronisePeriods(periods, count);
+    for (int i = 0; i < count; ++i)
+        if (targets[i])
+            *targets[i] = periods[i];
+}
+
+float CEngine::SamplerGetReferenceTimeInterval() const
+{
+    const CSettings& Settings = m_unitController->Settings;
+    const float s = (2.0f * Settings.Sample_Speed - 1.0f) * static_cast<float>(Settings.Sample_SpeedFactor);
+    if (s == 0.0f)
+        return 0.0f;
+    const float samplerLength = 0.0f; // the fluent sampler's length in samples, once it exists
+    const float k = samplerLength / 44100.0f / std::fabs(s);
+    float interval = k * (Settings.Sample_End - Settings.Sample_Start);
+    const float loop = k * (Settings.Sample_LoopEnd - Settings.Sample_LoopStart);
+    if (Settings.Sample_LoopMode == FourCC("Loop") && loop >= 0.05f)
+        interval = loop;
+    if (interval < 0.05f)
+        return 0.0f;
+    return interval;
+}
+
+void CEngine::SignalSelectIn(float* in, float* out, int n, float* eqvalues)
+{
+    CState& State = m_unitController->State;
+    S_samplerDidLoop = false;
+    const size_t bytes = sizeof(float) * static_cast<size_t>(n);
+    switch (State.engine_playmode) {
+    case FourCC("live"):
+        std::memcpy(out, in, bytes);
+        return;
+    case FourCC("repe"):
+        // The repeater records and repeats the phrase here, and the band
+        // analyser feeds the equalizer meters while it listens; until it
+        // exists the live input passes.
+        std::memcpy(out, in, bytes);
+        return;
+    case FourCC("samp"):
+        if (State.Sampler == FourCC("rec") && State.IsFeedbackProof) {
+            // Monitoring while recording (the recording itself joins with
+            // the fluent sampler).
+            std::memcpy(out, in, bytes);
+            return;
+        }
+        // Import and playback join with the fluent sampler.
+        std::memset(out, 0, bytes);
+        return;
+    default:
+        std::memset(out, 0, bytes);
+        return;
+    }
+}
+
+float CEngine::PanPos(int n, int nvoices, const float* pitches)
+{
+    CState& State = m_unitController->State;
+    float sum = 0, sq = 0;
+    for (int i = 0; i < nvoices; ++i) {
+        sum += pitches[i];
+        sq += pitches[i] * pitches[i];
+    }
+    const float c = static_cast<float>(n) / 4.0f / 44100.0f; // a 4 s time constant
+    const float k = static_cast<float>(nvoices);
+    State.ave_s0 += c * (k - State.ave_s0);
+    State.ave_s1 += c * (sum - State.ave_s1);
+    State.ave_s2 += c * (sq - State.ave_s2);
+    const float mean = State.ave_s1 / (State.ave_s0 + 0.01f);
+    const float spread = std::max(std::sqrt(std::max(State.ave_s2 / (State.ave_s0 + 0.01f) - mean * mean, 0.0f)), 10.0f);
+    return std::clamp((sum / (k + 0.01f) - mean) / spread, -1.0f, 1.0f);
+}
+
+void CEngine::SetVUEQState(const float* eqvalues)
+{
+    const CEngineController& C = *m_unitController;
+    const float s = C.Settings.Voice_Mode == FourCC("test") ? 0.0f : C.Settings.Formant_Shift * 8.0f - 4.0f;
+    const int i0 = static_cast<int>(std::floor(s));
+    const int i1 = i0 + 1;
+    const float w1 = s - static_cast<float>(i0);
+    const float w0 = 1.0f - w1;
+    // A band no voice has written (-1) reads as silence.
+    auto level = [&](int b) { return std::log(std::max(eqvalues[b], 0.0f) + 1e-6f) * 0.3f + 1.6f; };
+    std::array<float, 24>& VU = m_unitController->State.VU;
+    for (int b = 0; b < 24; ++b) {
+        float v = 0;
+        if (b - i0 >= 0 && b - i0 <= 23)
+            v += w0 * level(b - i0);
+        if (b - i1 >= 0 && b - i1 <= 23)
+            v += w1 * level(b - i1);
+        VU[static_cast<size_t>(b)] = std::clamp(v, 0.0f, 1.0f);
+    }
+}
+
+void CEngine::TapeRecorderEnterData(const float* left, const float* right, const float* in, bool mixin, int n)
+{
+    CEngineController& C = *m_unitController;
+    if (C.State.Tape != FourCC("rec"))
+        return;
+    n = std::clamp(n, 0, kRecFrames);
+    for (int i = 0; i < n; ++i) {
+        m_rec_out[2 * i] = mixin ? 0.5f * left[i] + 0.5f * in[i] : left[i];
+        m_rec_out[2 * i + 1] = mixin ? 0.5f * right[i] + 0.5f * in[i] : right[i];
+    }
+    if (audiowriter && audiowriter->writeDataFltNoClip(m_rec_out, 2 * n)) {
+        C.State.tape_rec_cnt += n;
+        return;
+    }
+    C.State.Tape = FourCC("err");
+    CMainQueue::Get().PostRealtime(&PostedTapeOff, &C);
+}
+
+void CEngine::HandleParameterEvent(int address, float value)
+{
+    const auto a = static_cast<uint64_t>(static_cast<uint32_t>(address));
+    const ParameterInfo* info = FindParameter(a);
+    // Voice, pitch tracking, pitch gear and pitch correction reach the
+    // settings through the host's parameter tree, not at render time.
+    if (info && info->appliedAtRender)
+        m_unitController->Settings.SetAudioUnitValueByParameter(a, value);
+}
+
+void CEngine::HandleMidiEvent(uint8_t status, uint8_t data1, uint8_t data2, int source)
+{
+    // Notes, controllers, program changes and pitch bend are handled here
+    // once the key handling exists; until then MIDI is ignored.
+}
+
+int CEngine::ArpKeysPitchModeVoice(float* in, int n, float* pitches, float& inputpitch, bool pause)
+{
+    // Keys, registers, arpeggiator and pitch tracking produce the voice
+    // pitches here once they exist; until then no voice sounds a pitch.
+    inputpitch = 0.0f;
+    return 0;
+}
+
+void CEngine::Vocoders(float* in, int n, float* out, float* eqvalues, int nvoices, float* pitches, bool pause,
+    float inputpitch, bool crossfade)
+{
+    // The five voices (vocoders, pitch shifter, synthesizers) replace this
+    // pass-through; they also write the 24 band levels into eqvalues.
+    std::memcpy(out, in, sizeof(float) * static_cast<size_t>(n));
+}
+
+} // namespace lw

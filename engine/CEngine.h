@@ -1,0 +1,96 @@
+#pragma once
+// The audio engine: turns one host buffer of microphone (or sample) audio
+// into one buffer of stereo output. Always computes at 44100 Hz, converting
+// from and to the host rate when it differs by more than 1 %. Each host call
+// is cut into equal sub-blocks of at most 128 frames; due host events are
+// applied before each sub-block, then the chain runs: input selection, noise
+// gate, keys and pitch tracking, pan position, voice, arpeggio gate,
+// voice/dry mix, distortion, pan-chorus, delay, reverb, pass-through, auto
+// gain. After the sub-blocks: meters, modal fade, the invalid-output guard,
+// the tape hook and the output gain.
+//
+// Units still to be built (noise gate, voices, effects, sampler, repeater,
+// pitch tracker) are marked at their place in the chain; until they exist
+// the chain passes the signal through unchanged there.
+
+#include "dsp/CSampleRateConverter.h"
+#include "engine/CEngineBase.h"
+#include "engine/CTapeSink.h"
+
+#include <cstdint>
+
+namespace lw {
+
+class CEngine final : public CEngineBase {
+public:
+    static constexpr int kSubBlock = 128;
+    static constexpr int kMaxConverted = 5000;
+    static constexpr int kMaxVoices = 24;
+    static constexpr int kRecFrames = 4100;
+
+    explicit CEngine(CEngineController& controller);
+    ~CEngine() = default;
+
+    // Main thread, once: sets up every unit for the engine rate fs.
+    void Init(float fs);
+    // Any non-render thread: clears all unit state under the audio lock.
+    void Clean();
+    // Any non-render thread: silence until the clean-up has run, then Clean().
+    void Reset() override;
+    // Host's configuration thread: decides on rate conversion from the
+    // controller's m_fs.
+    void InitResampling();
+    // Render thread.
+    void Process() override;
+
+    // Render thread (from Process): derives W_slew, T_strobo, T_delay, T_arp.
+    void GetTimeEffects();
+    float SamplerGetReferenceTimeInterval() const;
+    void SignalSelectIn(float* in, float* out, int n, float* eqvalues);
+    float PanPos(int n, int nvoices, const float* pitches);
+    void SetVUEQState(const float* eqvalues);
+    void TapeRecorderEnterData(const float* left, const float* right, const float* in, bool mixin, int n);
+    void HandleParameterEvent(int address, float value);
+    void HandleMidiEvent(uint8_t status, uint8_t data1, uint8_t data2, int source);
+    int ArpKeysPitchModeVoice(float* in, int n, float* pitches, float& inputpitch, bool pause);
+    void Vocoders(float* in, int n, float* out, float* eqvalues, int nvoices, float* pitches, bool pause,
+        float inputpitch, bool crossfade);
+
+    // Sub-block length for N engine frames: equal pieces of at most 128.
+    static int SubBlockLength(int N);
+
+    float m_FS = 44100.0f;
+    bool m_cleanInProgress = false;
+    bool m_conv_in_use = false;
+    CSampleRateConverter m_conv_in;
+    CSampleRateConverter m_conv_lout, m_conv_rout;
+    float m_conv_pin[kMaxConverted];
+    float m_conv_plout[kMaxConverted], m_conv_prout[kMaxConverted];
+    float m_sel_in[kSubBlock];
+    float m_vocoded[kSubBlock];
+    float m_plout[kSubBlock], m_prout[kSubBlock];
+    float m_rec_out[2 * kRecFrames];
+    CTapeSink* audiowriter = nullptr; // set while a tape records
+    bool S_samplerDidLoop = false;
+    bool S_ArpDidTrigger = false;
+    float W_slew = 0, T_strobo = 0, T_delay = 0, T_arp = 0;
+
+private:
+    struct SpanSetup {
+        bool pause = false;
+        bool thru = false;
+        float chorusDepth = 0, chorusMix = 0;
+    };
+    // One piece of a host call whose converted length fits the working
+    // buffers, processed like a call of its own.
+    void ProcessSpan(int hostOffset, int hostFrames, int& eventCursor);
+    void RunSubBlocks(float* in, float* outL, float* outR, int N, double ratio, uint64_t spanTime, int& eventCursor,
+        const SpanSetup& setup, float* eqvalues);
+    void SilenceCall();
+    int MaxHostFramesPerSpan() const;
+};
+
+// Sources of MIDI events.
+inline constexpr int kMidiSourceHost = FourCC("host");
+
+} // namespace lw

@@ -1,0 +1,181 @@
+#include "engine/Parameters.h"
+
+#include "engine/CSettings.h"
+#include "engine/ValueFunctions.h"
+
+#include <algorithm>
+#include <array>
+
+namespace lw {
+
+namespace {
+
+constexpr std::array<ParameterInfo, 33> kNamed = {{
+    {FourCC("Voco"), "Voice", 0, 4, false},
+    {FourCC("FoSh"), "Formant Shift", 0, 1, true},
+    {FourCC("PiSh"), "Pitch Shift", -3, 3, true},
+    {FourCC("PiTr"), "Pitch Tracking", 0, 1, false},
+    {FourCC("PiGe"), "Pitch Gear", 0, 2, false},
+    {FourCC("PiCo"), "Pitch Correction", 0, 1, false},
+    {FourCC("ScSh"), "Scale Shift", 0, 11, true},
+    {FourCC("SiCl"), "Sine Clip", 0, 1, true},
+    {FourCC("SiHa"), "Sine Harmonics", 0, 1, true},
+    {FourCC("SiMi"), "Sine Mix", 0, 1, true},
+    {FourCC("TrCl"), "Triangle Clip", 0, 1, true},
+    {FourCC("TrSk"), "Triangle Skew", 0, 1, true},
+    {FourCC("TrMi"), "Triangle Mix", 0, 1, true},
+    {FourCC("PuWi"), "Pulse Width", 0, 1, true},
+    {FourCC("PuSm"), "Pulse Smooth", 0, 1, true},
+    {FourCC("PuMi"), "Pulse Mix", 0, 1, true},
+    {FourCC("NoCl"), "Noise Clip", 0, 1, true},
+    {FourCC("NoFi"), "Noise Filter", 0, 1, true},
+    {FourCC("NoMi"), "Noise Mix", 0, 1, true},
+    {FourCC("XPha"), "X-Phase", 0, 1, true},
+    {FourCC("MiMi"), "Synthesis Mix", 0, 1, true},
+    {FourCC("AuCl"), "Auto Clip", 0, 1, true},
+    {FourCC("AuPa"), "Auto Pan", 0, 1, true},
+    {FourCC("AuGa"), "Auto Gain", 0, 1, true},
+    {FourCC("DeLo"), "Delay Loop", 0, 1, true},
+    {FourCC("DeTi"), "Delay Time", 0, 1, true},
+    {FourCC("DeMi"), "Delay Mix", 0, 1, true},
+    {FourCC("ChSp"), "Chorus Speed", 0, 1, true},
+    {FourCC("ChMi"), "Chorus Mix", 0, 1, true},
+    {FourCC("ReTi"), "Reverb Time", 0, 1, true},
+    {FourCC("ReMi"), "Reverb Mix", 0, 1, true},
+    {FourCC("StSl"), "Strobo Slew", 0, 1, true},
+    {FourCC("VoMi"), "Vocoder Mix", 0, 1, true},
+}};
+
+constexpr std::array<ParameterInfo, 57> MakeTable()
+{
+    std::array<ParameterInfo, 57> t{};
+    for (size_t i = 0; i < kNamed.size(); ++i)
+        t[i] = kNamed[i];
+    for (int b = 0; b < 24; ++b) {
+        const char name[5] = {'E', 'q', static_cast<char>('0' + b / 10), static_cast<char>('0' + b % 10), 0};
+        t[kNamed.size() + static_cast<size_t>(b)] = {FourCC(name), "Eq %d", 0, 1, true};
+    }
+    return t;
+}
+
+constexpr std::array<ParameterInfo, 57> kTable = MakeTable();
+
+// The float field behind a plain (identity-mapped) address, or null.
+float* PlainField(CSettings& s, int32_t a)
+{
+    switch (a) {
+    case FourCC("FoSh"): return &s.Formant_Shift;
+    case FourCC("PiSh"): return &s.Pitch_Shift;
+    case FourCC("NoCl"): return &s.Designer_Noise_ClipFlat;
+    case FourCC("NoFi"): return &s.Designer_Noise_Filter;
+    case FourCC("NoMi"): return &s.Designer_Noise_Amplitude;
+    case FourCC("PuMi"): return &s.Designer_Square_Amplitude;
+    case FourCC("PuSm"): return &s.Designer_Square_Smooth;
+    case FourCC("PuWi"): return &s.Designer_Square_Width;
+    case FourCC("SiCl"): return &s.Designer_Sine_ClipFlat;
+    case FourCC("SiHa"): return &s.Designer_Sine_Harmonics;
+    case FourCC("SiMi"): return &s.Designer_Sine_Amplitude;
+    case FourCC("MiMi"): return &s.Designer_Mix;
+    case FourCC("TrCl"): return &s.Designer_Trisaw_ClipFlat;
+    case FourCC("TrMi"): return &s.Designer_Trisaw_Amplitude;
+    case FourCC("TrSk"): return &s.Designer_Trisaw_Skew;
+    case FourCC("XPha"): return &s.Designer_Phase;
+    case FourCC("AuCl"): return &s.Auto_Clip;
+    case FourCC("AuGa"): return &s.Auto_Gain;
+    case FourCC("AuPa"): return &s.Auto_Pan;
+    case FourCC("ChMi"): return &s.Chorus_NewMix;
+    case FourCC("ChSp"): return &s.Chorus_Speed;
+    case FourCC("DeLo"): return &s.Delay_Loop;
+    case FourCC("DeMi"): return &s.Delay_Mix;
+    case FourCC("DeTi"): return &s.Delay_Time;
+    case FourCC("ReMi"): return &s.Reverb_Mix;
+    case FourCC("ReTi"): return &s.Reverb_Time;
+    case FourCC("StSl"): return &s.Strobo_Slew;
+    case FourCC("VoMi"): return &s.VoiceVocoderMix;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+std::span<const ParameterInfo> ParameterTable() { return kTable; }
+
+int EqualizerBandOfAddress(uint64_t address)
+{
+    if ((address >> 32) != 0 || ((address >> 16) & 0xFFFF) != ((static_cast<uint32_t>(FourCC("Eq")) & 0xFFFF)))
+        return -1;
+    const int c3 = static_cast<int>((address >> 8) & 0xFF);
+    const int c4 = static_cast<int>(address & 0xFF);
+    return std::clamp(10 * (c3 - '0') + (c4 - '0'), 0, 23);
+}
+
+const ParameterInfo* FindParameter(uint64_t address)
+{
+    const int band = EqualizerBandOfAddress(address);
+    if (band >= 0)
+        return &kTable[kNamed.size() + static_cast<size_t>(band)];
+    if ((address >> 32) != 0)
+        return nullptr;
+    for (const ParameterInfo& p : kTable)
+        if (static_cast<uint32_t>(p.address) == static_cast<uint32_t>(address))
+            return &p;
+    return nullptr;
+}
+
+float CSettings::GetAudioUnitValueByParameter(uint64_t address) const
+{
+    const int band = EqualizerBandOfAddress(address);
+    if (band >= 0)
+        return Equalizer[static_cast<size_t>(band)];
+    if ((address >> 32) != 0)
+        return 0.0f;
+    const auto a = static_cast<int32_t>(address);
+    switch (a) {
+    case FourCC("Voco"):
+        if (Voice_Mode == FourCC("brea")) return 1;
+        if (Voice_Mode == FourCC("robo")) return 2;
+        if (Voice_Mode == FourCC("desi")) return 3;
+        if (Voice_Mode == FourCC("test")) return 4;
+        return 0;
+    case FourCC("PiTr"): return Pitch_Tracking ? 1.0f : 0.0f;
+    case FourCC("PiGe"): return std::max(Pitch_Exponent, 0.0f);
+    case FourCC("PiCo"): return Enable_Scale ? 1.0f : 0.0f;
+    case FourCC("ScSh"): return static_cast<float>((nearest(12.0 * Scale_Shift) + 12000) % 12);
+    default: {
+        const float* f = PlainField(const_cast<CSettings&>(*this), a);
+        return f ? *f : 0.0f;
+    }
+    }
+}
+
+void CSettings::SetAudioUnitValueByParameter(uint64_t address, float value)
+{
+    const int band = EqualizerBandOfAddress(address);
+    if (band >= 0) {
+        Equalizer[static_cast<size_t>(band)] = value;
+        return;
+    }
+    if ((address >> 32) != 0)
+        return;
+    const auto a = static_cast<int32_t>(address);
+    switch (a) {
+    case FourCC("Voco"):
+        // Only the exact indices select the other voices.
+        Voice_Mode = value == 4.0f ? FourCC("test")
+            : value == 3.0f        ? FourCC("desi")
+            : value == 2.0f        ? FourCC("robo")
+            : value == 1.0f        ? FourCC("brea")
+                                   : FourCC("natu");
+        return;
+    case FourCC("PiTr"): Pitch_Tracking = value != 0.0f; return;
+    case FourCC("PiGe"): Pitch_Exponent = value == 0.0f ? -1.0f : value; return;
+    case FourCC("PiCo"): Enable_Scale = value != 0.0f; return;
+    case FourCC("ScSh"): Scale_Shift = value / 12.0f; return;
+    default:
+        if (float* f = PlainField(*this, a))
+            *f = value;
+        return;
+    }
+}
+
+} // namespace lw

@@ -1,0 +1,25 @@
+#pragma once
+// The 57 host parameters: four-character addresses onto CSettings fields.
+
+#include <cstdint>
+#include <span>
+
+namespace lw {
+
+struct CSettings;
+
+struct ParameterInfo {
+    int32_t address;
+    const char* name;     // the host's display name ("Eq %d" for the bands)
+    float minValue, maxValue;
+    bool appliedAtRender; // host events for it are applied inside the render call
+};
+
+// Every parameter in the order the host tree lists them, the bands last.
+std::span<const ParameterInfo> ParameterTable();
+// The entry for an address (equalizer bands resolve to their band), or null.
+const ParameterInfo* FindParameter(uint64_t address);
+// Band index 0 ... 23 for an 'Eq' address, or -1 for any other address.
+int EqualizerBandOfAddress(uint64_t address);
+
+} // namespace lw

@@ -1,0 +1,68 @@
+#pragma once
+// The main-thread queue. Every program pumps it from its main loop (the app's
+// event loop, the renderer between host blocks, tests explicitly, a plug-in
+// binding from the host's main-thread callback). Work reaches it from any
+// thread; real-time threads use PostRealtime, which neither allocates nor
+// blocks.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace lw {
+
+class CMainQueue {
+public:
+    using Task = std::function<void()>;
+    using RealtimeFn = void (*)(void*);
+
+    // The process-wide queue.
+    static CMainQueue& Get();
+
+    // Main thread: declares the calling thread the one that pumps the queue.
+    void AttachToCurrentThread();
+    // Any thread.
+    bool IsMainThread() const;
+
+    // Any non-real-time thread: run task on the main thread at the next pump.
+    void Post(Task task);
+    // Any non-real-time thread: run task on the main thread once seconds have passed.
+    void PostAfter(double seconds, Task task);
+    // Any thread, including the render thread: no allocation, no lock. Returns
+    // false when the fixed ring is full (the call is then dropped).
+    bool PostRealtime(RealtimeFn fn, void* context);
+
+    // Main thread: runs everything that is due, in order of posting; returns
+    // the number of tasks run. Tasks posted while pumping run at the next pump.
+    int Pump();
+    // Main thread: pumps for the given time, sleeping briefly between pumps.
+    void RunFor(double seconds);
+    // Seconds until the next delayed task is due (a large value if none).
+    double SecondsToNextTimer() const;
+
+private:
+    CMainQueue();
+
+    struct RealtimeCell {
+        std::atomic<size_t> sequence;
+        RealtimeFn fn;
+        void* context;
+    };
+    static constexpr size_t kRealtimeCapacity = 256; // a power of two
+    bool PopRealtime(RealtimeFn& fn, void*& context);
+
+    std::array<RealtimeCell, kRealtimeCapacity> m_ring;
+    std::atomic<size_t> m_ringHead{0};
+    std::atomic<size_t> m_ringTail{0};
+
+    mutable std::mutex m_mutex;
+    std::multimap<double, Task> m_timed; // due time -> task; Post uses time 0
+    std::atomic<std::thread::id> m_mainThread{};
+};
+
+} // namespace lw

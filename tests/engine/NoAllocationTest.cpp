@@ -1,0 +1,55 @@
+// Process() must not allocate: every allocation in this test binary is
+// counted while the flag is up.
+
+#include "support/EngineHarness.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (g_counting.load(std::memory_order_relaxed))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+TEST(EngineRealtime, ProcessAllocatesNothing)
+{
+    for (float rate : {44100.0f, 48000.0f, 16000.0f}) {
+        lwtest::EngineHarness h(rate);
+        auto in = lwtest::Sine(440, rate, 4096);
+        h.AddParameterEvent(10, "DeMi", 0.5f);
+        h.unit->State.MicThru = true;
+        h.unit->Settings.KeyMode = lw::FourCC("arp");
+        h.unit->State.Modal = lw::FourCC("info");
+        h.unit->State.Tape = lw::FourCC("rec"); // no writer: the failure is posted, not allocated
+        in[7] = std::numeric_limits<float>::infinity(); // invalid output: clean-up posted
+        lw::CEngine& e = h.engine();
+        std::copy(in.begin(), in.end(), e.m_pAudioIn[0]);
+        for (int n : {4096, 300, 1, 0}) {
+            e.m_nAudio = n;
+            e.m_nEvents = 1;
+            e.m_events[0] = h.events.empty() ? e.m_events[0] : h.events[0];
+            g_allocations = 0;
+            g_counting = true;
+            e.Process();
+            g_counting = false;
+            EXPECT_EQ(g_allocations.load(), 0) << "rate " << rate << " frames " << n;
+            e.m_cleanInProgress = false;
+        }
+        lw::CMainQueue::Get().Pump();
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+// A started unit and helpers to drive its engine like a host, one call at a time.
+
+#include "plugin/CUnitController.h"
+#include "sys/foundation/CMainQueue.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace lwtest {
+
+struct EngineHarness {
+    std::unique_ptr<lw::CUnitController> unit = std::make_unique<lw::CUnitController>();
+    std::vector<lw::CEvent> events;
+
+    explicit EngineHarness(float hostRate = 44100.0f)
+    {
+        lw::CMainQueue::Get().AttachToCurrentThread();
+        unit->Act("Init View");
+        unit->SetHostSampleRate(hostRate);
+        unit->Act("Audio Specs");
+        unit->SetReady();
+    }
+
+    lw::CEngine& engine() { return unit->Engine; }
+
+    void AddParameterEvent(uint64_t time, const char* address, float value)
+    {
+        lw::CEvent e{};
+        e.m_type = lw::FourCC("para");
+        e.m_time = time;
+        e.m_param = lw::FourCC(address);
+        e.m_value = value;
+        events.push_back(e);
+    }
+
+    // One host call of n frames starting at host time t; returns left, right.
+    void Call(const float* in, int n, uint64_t t, std::vector<float>& left, std::vector<float>& right)
+    {
+        lw::CEngine& e = engine();
+        std::memcpy(e.m_pAudioIn[0], in, sizeof(float) * static_cast<size_t>(n));
+        e.m_nAudio = n;
+        e.m_t = t;
+        e.m_nEvents = static_cast<int>(events.size());
+        std::copy(events.begin(), events.end(), e.m_events);
+        e.m_events[events.size()] = lw::CEvent{lw::FourCC("end"), ~uint64_t{0}, 0, 0, 0, 0, 0.0f};
+        events.clear();
+        e.Process();
+        left.assign(e.m_pAudioOut[0], e.m_pAudioOut[0] + n);
+        right.assign(e.m_pAudioOut[1], e.m_pAudioOut[1] + n);
+    }
+
+    // Renders a whole signal in host blocks; returns interleaved-free left and right.
+    void Render(const std::vector<float>& in, int block, std::vector<float>& left, std::vector<float>& right)
+    {
+        left.clear();
+        right.clear();
+        std::vector<float> l, r;
+        for (size_t pos = 0; pos < in.size(); pos += static_cast<size_t>(block)) {
+            const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(block), in.size() - pos));
+            Call(in.data() + pos, n, pos, l, r);
+            left.insert(left.end(), l.begin(), l.end());
+            right.insert(right.end(), r.begin(), r.end());
+            lw::CMainQueue::Get().Pump();
+        }
+    }
+};
+
+} // namespace lwtest

@@ -1,0 +1,20 @@
+#pragma once
+// Test signals and measurements: tones, levels and pitch of rendered audio.
+
+#include <cstddef>
+#include <vector>
+
+namespace lwtest {
+
+std::vector<float> Sine(double freq, double fs, size_t n, double amplitude = 0.5);
+double Rms(const float* x, size_t n);
+inline double Rms(const std::vector<float>& x) { return Rms(x.data(), x.size()); }
+double Db(double ratio);
+// Level of one frequency (single-bin DFT, Hann window), as an amplitude.
+double ToneAmplitude(const float* x, size_t n, double freq, double fs);
+// Fundamental frequency by autocorrelation with parabolic refinement.
+double EstimatePitch(const float* x, size_t n, double fs, double fmin = 50, double fmax = 2000);
+// Lag (in samples, may be negative) that best aligns b onto a.
+long BestLag(const std::vector<float>& a, const std::vector<float>& b, long maxLag);
+
+} // namespace lwtest

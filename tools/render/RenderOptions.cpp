@@ -1,0 +1,170 @@
+#include "tools/render/RenderOptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+namespace lw::render {
+
+namespace {
+
+bool ParseInt(std::string_view s, int& out)
+{
+    const char* first = s.data();
+    const char* last = s.data() + s.size();
+    if (first != last && *first == '+')
+        ++first;
+    auto [ptr, ec] = std::from_chars(first, last, out);
+    return first != last && ec == std::errc() && ptr == last;
+}
+
+bool ParseIntList(std::string_view s, std::vector<int>& out)
+{
+    out.clear();
+    if (s.empty())
+        return true; // an empty list: nothing latched
+    size_t start = 0;
+    while (start <= s.size()) {
+        const size_t comma = s.find(',', start);
+        const std::string_view item = s.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        int v = 0;
+        if (!ParseInt(item, v))
+            return false;
+        out.push_back(v);
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+const char* RenderUsage()
+{
+    return "usage: larkwell-render [options] INPUT OUTPUT\n"
+           "Renders an audio file through the Larkwell engine into a stereo WAV file.\n"
+           "\n"
+           "  --set NAME=VALUE     set a setting (field name such as Voice_Mode, Delay_Mix) or a\n"
+           "                       host parameter (four-character address such as DeMi); VALUE is a\n"
+           "                       number, true/false or a code such as robo; repeatable\n"
+           "  --keys K1,K2,...     latch exactly these keys (0-127, key 57 is A 220 Hz)\n"
+           "  --registers R1,...   set exactly these registers (semitones, -24 to 24)\n"
+           "  --block N            host block size in frames, 1 to 4096 (default 256)\n"
+           "  --host-rate HZ       run the unit as a host at this rate (default: the input's rate)\n"
+           "  --tail SECONDS       render this much silence after the input\n"
+           "  --format F           wav16, wav24 or float (default float)\n"
+           "  -q                   no progress bar\n"
+           "  -h, --help           this text\n";
+}
+
+bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& out, std::string& error)
+{
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](std::string_view& v) {
+            if (i + 1 >= argc) {
+                error = std::string(arg) + " needs a value";
+                return false;
+            }
+            v = argv[++i];
+            return true;
+        };
+        std::string_view v;
+        if (arg == "-h" || arg == "--help") {
+            out.help = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+            out.quiet = true;
+        } else if (arg == "--set") {
+            if (!value(v))
+                return false;
+            const size_t eq = v.find('=');
+            if (eq == std::string_view::npos || eq == 0) {
+                error = "--set takes NAME=VALUE, not '" + std::string(v) + "'";
+                return false;
+            }
+            out.sets.emplace_back(std::string(v.substr(0, eq)), std::string(v.substr(eq + 1)));
+        } else if (arg == "--keys") {
+            if (!value(v))
+                return false;
+            if (!ParseIntList(v, out.keys)) {
+                error = "--keys takes key numbers separated by commas, not '" + std::string(v) + "'";
+                return false;
+            }
+            for (int k : out.keys)
+                if (k < 0 || k > 127) {
+                    error = "--keys: key " + std::to_string(k) + " is outside 0 to 127";
+                    return false;
+                }
+            out.hasKeys = true;
+        } else if (arg == "--registers") {
+            if (!value(v))
+                return false;
+            if (!ParseIntList(v, out.registers)) {
+                error = "--registers takes semitones separated by commas, not '" + std::string(v) + "'";
+                return false;
+            }
+            for (int r : out.registers)
+                if (r < -24 || r > 24) {
+                    error = "--registers: register " + std::to_string(r) + " is outside -24 to 24";
+                    return false;
+                }
+            out.hasRegisters = true;
+        } else if (arg == "--block") {
+            if (!value(v))
+                return false;
+            if (!ParseInt(v, out.block) || out.block < 1 || out.block > 4096) {
+                error = "--block takes a frame count from 1 to 4096, not '" + std::string(v) + "'";
+                return false;
+            }
+        } else if (arg == "--host-rate") {
+            if (!value(v))
+                return false;
+            if (!ParseInt(v, out.hostRate) || out.hostRate < 8000 || out.hostRate > 384000) {
+                error = "--host-rate takes a rate from 8000 to 384000 Hz, not '" + std::string(v) + "'";
+                return false;
+            }
+        } else if (arg == "--tail") {
+            if (!value(v))
+                return false;
+            std::string s(v);
+            char* end = nullptr;
+            out.tail = std::strtod(s.c_str(), &end);
+            if (s.empty() || end != s.c_str() + s.size() || !std::isfinite(out.tail) || out.tail < 0 || out.tail > 3600) {
+                error = "--tail takes seconds from 0 to 3600, not '" + s + "'";
+                return false;
+            }
+        } else if (arg == "--format") {
+            if (!value(v))
+                return false;
+            if (v == "wav16")
+                out.format = SampleFormat::Pcm16;
+            else if (v == "wav24")
+                out.format = SampleFormat::Pcm24;
+            else if (v == "float")
+                out.format = SampleFormat::Float32;
+            else {
+                error = "--format takes wav16, wav24 or float, not '" + std::string(v) + "'";
+                return false;
+            }
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            error = "unknown option " + std::string(arg);
+            return false;
+        } else {
+            positional.emplace_back(arg);
+        }
+    }
+    if (out.help)
+        return true;
+    if (positional.size() != 2) {
+        error = positional.size() < 2 ? "INPUT and OUTPUT files are required" : "too many file arguments";
+        return false;
+    }
+    out.input = positional[0];
+    out.output = positional[1];
+    return true;
+}
+
+} // namespace lw::render

@@ -1,0 +1,33 @@
+#pragma once
+// Command line of larkwell-render.
+
+#include "sys/codec/AudioFile.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lw::render {
+
+struct RenderOptions {
+    std::string input;
+    std::string output;
+    int block = 256;
+    SampleFormat format = SampleFormat::Float32;
+    std::vector<std::pair<std::string, std::string>> sets; // NAME, VALUE in order given
+    bool hasKeys = false;
+    std::vector<int> keys;
+    bool hasRegisters = false;
+    std::vector<int> registers;
+    int hostRate = 0; // 0: the input file's rate
+    double tail = 0.0;
+    bool quiet = false;
+    bool help = false;
+};
+
+// Parses argv. On failure returns false with a one-line reason in error.
+bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& out, std::string& error);
+
+const char* RenderUsage();
+
+} // namespace lw::render
