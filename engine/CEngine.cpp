@@ -1,5 +1,6 @@
 #include "engine/CEngine.h"
 
+#include "dsp/FilterBanks.h"
 #include "engine/CEngineController.h"
 #include "engine/Parameters.h"
 #include "engine/TimeEffects.h"
@@ -64,6 +65,10 @@ CEngine::CEngine(CEngineController& controller)
 void CEngine::Init(float fs)
 {
     m_FS = fs;
+    // The two constant filter banks are designed on first use; do it here,
+    // never on the render thread.
+    CConst::FilterBank();
+    CConst::FilterBank_ExtraFast();
     // Repeater, distortion, delay (128000 samples), pan-chorus, reverb, auto
     // gain and noise gate are set up here once they exist; likewise the
     // sampler's mode, the ROBOT vocoder (24 bands) with its 128 note banks

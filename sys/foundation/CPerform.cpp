@@ -26,10 +26,12 @@ namespace {
 // the process; work that must not stall the main or render thread goes here.
 class BackgroundWorker {
 public:
+    // Never destroyed: the detached thread may still be waiting on its
+    // condition variable when static destructors run at exit.
     static BackgroundWorker& Get()
     {
-        static BackgroundWorker worker;
-        return worker;
+        static BackgroundWorker* worker = new BackgroundWorker;
+        return *worker;
     }
 
     void Add(std::function<void()> task)
