@@ -61,10 +61,12 @@ int main(int argc, char** argv)
 {
     RenderOptions options;
     std::string error;
-    if (!ParseRenderOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "larkwell-render: error: %s\n%s", error.c_str(), RenderUsage());
+    if (argc < 2) {
+        std::fputs(RenderUsage(), stderr);
         return 2;
     }
+    if (!ParseRenderOptions(argc, argv, options, error))
+        return Fail(error + " (see --help)", 2);
     if (options.help) {
         std::fputs(RenderUsage(), stdout);
         return 0;
