@@ -20,8 +20,8 @@ constexpr int32_t kOn = FourCC("on");
 
 // Main-thread trampolines for what the render thread posts; the controller
 // outlives the engine it embeds, so the raw pointer stays valid.
-void PostedCleanEngine(void* controller) { static_cast<CEngineController*>(controller)->cleanEngine(); }
-void PostedTapeOff(void* controller) { static_cast<CEngineController*>(controller)->tapeSetState(FourCC("off")); }
+void PostedCleanEngine(void* controller, int64_t) { static_cast<CEngineController*>(controller)->cleanEngine(); }
+void PostedTapeOff(void* controller, int64_t) { static_cast<CEngineController*>(controller)->tapeSetState(FourCC("off")); }
 
 bool AllFinite(const float* x, int n)
 {

@@ -47,7 +47,7 @@ void CMainQueue::PostAfter(double seconds, Task task)
 
 // Bounded multi-producer queue with per-cell sequence numbers: producers claim
 // a cell with one compare-exchange and publish it with a release store.
-bool CMainQueue::PostRealtime(RealtimeFn fn, void* context)
+bool CMainQueue::PostRealtime(RealtimeFn fn, void* context, int64_t argument)
 {
     size_t pos = m_ringTail.load(std::memory_order_relaxed);
     for (;;) {
@@ -58,6 +58,7 @@ bool CMainQueue::PostRealtime(RealtimeFn fn, void* context)
             if (m_ringTail.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
                 cell.fn = fn;
                 cell.context = context;
+                cell.argument = argument;
                 cell.sequence.store(pos + 1, std::memory_order_release);
                 return true;
             }
@@ -69,7 +70,7 @@ bool CMainQueue::PostRealtime(RealtimeFn fn, void* context)
     }
 }
 
-bool CMainQueue::PopRealtime(RealtimeFn& fn, void*& context)
+bool CMainQueue::PopRealtime(RealtimeFn& fn, void*& context, int64_t& argument)
 {
     size_t pos = m_ringHead.load(std::memory_order_relaxed);
     RealtimeCell& cell = m_ring[pos & (kRealtimeCapacity - 1)];
@@ -78,6 +79,7 @@ bool CMainQueue::PopRealtime(RealtimeFn& fn, void*& context)
         return false;
     fn = cell.fn;
     context = cell.context;
+    argument = cell.argument;
     m_ringHead.store(pos + 1, std::memory_order_relaxed);
     cell.sequence.store(pos + kRealtimeCapacity, std::memory_order_release);
     return true;
@@ -91,8 +93,9 @@ int CMainQueue::Pump()
     int count = 0;
     RealtimeFn fn = nullptr;
     void* context = nullptr;
-    while (PopRealtime(fn, context)) {
-        fn(context);
+    int64_t argument = 0;
+    while (PopRealtime(fn, context, argument)) {
+        fn(context, argument);
         ++count;
     }
 

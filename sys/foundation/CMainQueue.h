@@ -19,7 +19,7 @@ namespace lw {
 class CMainQueue {
 public:
     using Task = std::function<void()>;
-    using RealtimeFn = void (*)(void*);
+    using RealtimeFn = void (*)(void* context, int64_t argument);
 
     // The process-wide queue.
     static CMainQueue& Get();
@@ -35,7 +35,7 @@ public:
     void PostAfter(double seconds, Task task);
     // Any thread, including the render thread: no allocation, no lock. Returns
     // false when the fixed ring is full (the call is then dropped).
-    bool PostRealtime(RealtimeFn fn, void* context);
+    bool PostRealtime(RealtimeFn fn, void* context, int64_t argument = 0);
 
     // Main thread: runs everything that is due, in order of posting; returns
     // the number of tasks run. Tasks posted while pumping run at the next pump.
@@ -52,9 +52,10 @@ private:
         std::atomic<size_t> sequence;
         RealtimeFn fn;
         void* context;
+        int64_t argument;
     };
     static constexpr size_t kRealtimeCapacity = 256; // a power of two
-    bool PopRealtime(RealtimeFn& fn, void*& context);
+    bool PopRealtime(RealtimeFn& fn, void*& context, int64_t& argument);
 
     std::array<RealtimeCell, kRealtimeCapacity> m_ring;
     std::atomic<size_t> m_ringHead{0};

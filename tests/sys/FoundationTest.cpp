@@ -58,12 +58,12 @@ TEST(MainQueue, RealtimePostsFromManyThreadsAllArrive)
     CMainQueue& q = CMainQueue::Get();
     q.AttachToCurrentThread();
     std::atomic<int> count{0};
-    auto bump = [](void* c) { static_cast<std::atomic<int>*>(c)->fetch_add(1); };
+    auto bump = [](void* c, int64_t by) { static_cast<std::atomic<int>*>(c)->fetch_add(static_cast<int>(by)); };
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < 50; ++i)
-                while (!q.PostRealtime(bump, &count))
+                while (!q.PostRealtime(bump, &count, 1))
                     std::this_thread::yield();
         });
     int pumped = 0;
