@@ -492,12 +492,6 @@ void CEngine::HandleParameterEvent(int address, float value)
         m_unitController->Settings.SetAudioUnitValueByParameter(a, value);
 }
 
-void CEngine::HandleMidiEvent(uint8_t status, uint8_t data1, uint8_t data2, int source)
-{
-    // Notes, controllers, program changes and pitch bend are handled here
-    // once the key handling exists; until then MIDI is ignored.
-}
-
 int CEngine::ArpKeysPitchModeVoice(float* in, int n, float* pitches, float& inputpitch, bool pause)
 {
     // Keys, registers, arpeggiator and pitch tracking produce the voice

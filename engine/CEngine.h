@@ -90,7 +90,8 @@ private:
     int MaxHostFramesPerSpan() const;
 };
 
-// Sources of MIDI events.
+// Sources of MIDI events: the host's render events and the unit's own input.
 inline constexpr int kMidiSourceHost = FourCC("host");
+inline constexpr int kMidiSourceCore = FourCC("core");
 
 } // namespace lw

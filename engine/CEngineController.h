@@ -33,6 +33,26 @@ public:
     // current loop settings.
     virtual void samplerSetFluentPointersLoop() = 0;
 
+    // Any thread; takes AudioLock. Merges screen and MIDI keys through the
+    // scale filter, latches them by key mode and hold, starts, stops and
+    // releases the sampler by its triggers and restarts the arpeggio.
+    void keyHandleTriggerSampleArp(bool force = false);
+    // Any thread: releases every MIDI key, pedal and pitch-bend reference.
+    void midiClearKeys();
+
+    // What key handling and MIDI need from the sampler and the libraries.
+    // Any thread, under AudioLock:
+    virtual bool sampleReadyForPlayVerbose(bool verbose) = 0;
+    virtual bool samplerIsLooping() const = 0;
+    virtual void samplerPlayStart(float speed, bool startAtLoop) = 0;
+    // Main thread (posted by the MIDI handling):
+    virtual void cursetSetModified() = 0;
+    virtual void midiSelectPresetItem(int index) = 0; // program change; controllers 22-29
+    virtual void midiSelectSampleItem(int index) = 0; // controllers 0 and 22-29 on the sampler panel
+    // Calling thread: tell the host a parameter was changed from MIDI (touch,
+    // set and release). Real-time safe.
+    virtual void SendTouchToHostForParam(int32_t address, float value) = 0;
+
 protected:
     CEngineController() = default;
     ~CEngineController() = default;

@@ -72,9 +72,40 @@ void CUnitController::samplerSetFluentPointersLoop()
     // The sampler library is not built yet; there are no play pointers.
 }
 
-void CUnitController::midiClearKeys()
+bool CUnitController::sampleReadyForPlayVerbose(bool verbose)
 {
-    State.MidiKey.fill(false);
+    return false; // no sample library yet: nothing is ready to play
+}
+
+bool CUnitController::samplerIsLooping() const
+{
+    return false;
+}
+
+void CUnitController::samplerPlayStart(float speed, bool startAtLoop)
+{
+    // The fluent sampler is not built yet.
+}
+
+void CUnitController::cursetSetModified()
+{
+    Settings.curset_Modified = true;
+}
+
+void CUnitController::midiSelectPresetItem(int index)
+{
+    // The preset library is not built yet: its view holds no items, so no
+    // program number selects anything.
+}
+
+void CUnitController::midiSelectSampleItem(int index)
+{
+    // The sample library is not built yet: its view holds no items.
+}
+
+void CUnitController::SendTouchToHostForParam(int32_t address, float value)
+{
+    // No host parameter tree yet; a host binding will report the change here.
 }
 
 } // namespace lw

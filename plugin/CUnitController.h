@@ -41,7 +41,13 @@ public:
     void tapeSetState(int32_t state) override;
     void samplerFinishAll() override;
     void samplerSetFluentPointersLoop() override;
-    void midiClearKeys();
+    bool sampleReadyForPlayVerbose(bool verbose) override;
+    bool samplerIsLooping() const override;
+    void samplerPlayStart(float speed, bool startAtLoop) override;
+    void cursetSetModified() override;
+    void midiSelectPresetItem(int index) override;
+    void midiSelectSampleItem(int index) override;
+    void SendTouchToHostForParam(int32_t address, float value) override;
 
     CEngine Engine;
     CEngineBase* m_pEngine = nullptr; // what the render block drives
