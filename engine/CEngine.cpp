@@ -74,6 +74,7 @@ void CEngine::Init(float fs)
     // sampler's mode, the ROBOT vocoder (24 bands) with its 128 note banks
     // ("bank %d.bank" for notes -48 ... 79 of the "Robot Banks" data set) and
     // the BREATH noise loop ("LW Noise Loop.wav" of the "Audio" data set).
+    AutoTune.Init(fs);
     audiowriter = nullptr;
     m_cleanInProgress = false;
 }
@@ -82,8 +83,8 @@ void CEngine::Clean()
 {
     {
         std::lock_guard<CRecursiveLock> lock(m_unitController->AudioLock);
-        // The voice, effect, sampler and pitch-tracker units are cleaned here
-        // once they exist.
+        // The voice, effect and sampler units are cleaned here once they exist.
+        AutoTune.Init(0); // 0 selects 44100
     }
     m_cleanInProgress = false;
 }
@@ -490,14 +491,6 @@ void CEngine::HandleParameterEvent(int address, float value)
     // settings through the host's parameter tree, not at render time.
     if (info && info->appliedAtRender)
         m_unitController->Settings.SetAudioUnitValueByParameter(a, value);
-}
-
-int CEngine::ArpKeysPitchModeVoice(float* in, int n, float* pitches, float& inputpitch, bool pause)
-{
-    // Keys, registers, arpeggiator and pitch tracking produce the voice
-    // pitches here once they exist; until then no voice sounds a pitch.
-    inputpitch = 0.0f;
-    return 0;
 }
 
 void CEngine::Vocoders(float* in, int n, float* out, float* eqvalues, int nvoices, float* pitches, bool pause,

@@ -13,6 +13,7 @@
 // pitch tracker) are marked at their place in the chain; until they exist
 // the chain passes the signal through unchanged there.
 
+#include "dsp/CAutoTune.h"
 #include "dsp/CSampleRateConverter.h"
 #include "engine/CEngineBase.h"
 #include "engine/CTapeSink.h"
@@ -70,6 +71,7 @@ public:
     float m_vocoded[kSubBlock];
     float m_plout[kSubBlock], m_prout[kSubBlock];
     float m_rec_out[2 * kRecFrames];
+    CAutoTune AutoTune;
     CTapeSink* audiowriter = nullptr; // set while a tape records
     bool S_samplerDidLoop = false;
     bool S_ArpDidTrigger = false;

@@ -121,14 +121,14 @@ TEST(Engine, SubBlocksAreEqualAndAtMost128Frames)
         EXPECT_EQ(CEngine::SubBlockLength(c.N), c.L) << c.N;
 }
 
-// With the arpeggio gate closed the voice is silent and the output is the dry
-// share (1 - VoiceVocoderMix) of the input, which shows when a 'VoMi' event
-// takes effect.
+// In arpeggio mode with no key latched the arpeggio gate stays closed, so the
+// voice is silent and the output is the dry share (1 - VoiceVocoderMix) of
+// the input, which shows when a 'VoMi' event takes effect.
 TEST(Engine, EventsApplyBeforeTheSubBlockThatContainsThem)
 {
     EngineHarness h;
     h.unit->Settings.KeyMode = FourCC("arp");
-    h.unit->State.ArpGateOn = false;
+    h.unit->Settings.Key.fill(false);
     h.unit->Settings.VoiceVocoderMix = 1.0f;
     std::vector<float> in(300, 0.25f);
     std::vector<float> l, r;
@@ -169,7 +169,8 @@ TEST(Engine, EmptyCallAppliesNoEvent)
 TEST(Engine, PassThroughFadesOutToExactlyZero)
 {
     EngineHarness h;
-    h.unit->Settings.KeyMode = FourCC("arp"); // voice silent: only the microphone is heard
+    h.unit->Settings.KeyMode = FourCC("arp"); // no key: the voice is silent, only the microphone is heard
+    h.unit->Settings.Key.fill(false);
     h.unit->State.MicThru = true;
     const std::vector<float> in(4096, 0.5f);
     std::vector<float> l, r;
