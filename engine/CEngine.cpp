@@ -69,8 +69,11 @@ void CEngine::Init(float fs)
     // never on the render thread.
     CConst::FilterBank();
     CConst::FilterBank_ExtraFast();
-    // Repeater, distortion, delay (128000 samples), pan-chorus, reverb, auto
-    // gain and noise gate are set up here once they exist; likewise the
+    Distortion.Init();
+    AutoGain.Init();
+    NoiseGate.Init();
+    // Repeater, delay (128000 samples), pan-chorus and reverb are set up here
+    // once they exist; likewise the
     // sampler's mode, the ROBOT vocoder (24 bands) with its 128 note banks
     // ("bank %d.bank" for notes -48 ... 79 of the "Robot Banks" data set) and
     // the BREATH noise loop ("LW Noise Loop.wav" of the "Audio" data set).
@@ -83,8 +86,13 @@ void CEngine::Clean()
 {
     {
         std::lock_guard<CRecursiveLock> lock(m_unitController->AudioLock);
-        // The voice, effect and sampler units are cleaned here once they exist.
+        eq.Clean();
+        eq2.Clean();
+        Distortion.Clean();
+        AutoGain.Clean();
+        NoiseGate.Clean();
         AutoTune.Init(0); // 0 selects 44100
+        // The voice, time-effect and sampler units are cleaned here once they exist.
     }
     m_cleanInProgress = false;
 }
@@ -213,11 +221,15 @@ void CEngine::ProcessSpan(int hostOffset, int hostFrames, int& eventCursor)
         for (int i = 0; i < N; ++i)
             in[i] *= inputGain;
 
-    // Set-up of the noise gate (hysteresis 0.143; automatic, or manual at
-    // NoiseGate * 0.857 + 0.0715), the distortion (Auto_Clip), the delay
-    // (T_delay * 44100 samples, Delay_Loop, db_fac(Delay_Mix, 50)) and the
-    // reverb (Reverb_Time * 4, db_fac(Reverb_Mix, 30)) goes here once those
-    // units exist.
+    NoiseGate.SetHysterese(0.143f);
+    if (Settings.AutoNoiseGate)
+        NoiseGate.SetAuto();
+    else
+        NoiseGate.SetManual(Settings.NoiseGate * 0.857f + 0.0715f);
+    Distortion.SetStrength(Settings.Auto_Clip);
+    // Set-up of the delay (T_delay * 44100 samples, Delay_Loop,
+    // db_fac(Delay_Mix, 50)) and the reverb (Reverb_Time * 4,
+    // db_fac(Reverb_Mix, 30)) goes here once those units exist.
 
     RunSubBlocks(in, outL, outR, N, ratio, m_t + static_cast<uint64_t>(hostOffset), eventCursor, setup, eqvalues);
 
@@ -281,9 +293,11 @@ void CEngine::RunSubBlocks(float* in, float* outL, float* outR, int N, double ra
 
         SignalSelectIn(in + w, m_sel_in, n, eqvalues);
 
-        // Noise gate: CNoiseGate acts on m_sel_in here and reports its level,
-        // open flag and automatic threshold; until it exists the input passes
-        // ungated.
+        NoiseGate.Act(m_sel_in, m_sel_in, n);
+        State.VU_NoiseGate = NoiseGate.Get_Volume();
+        State.NoiseGate_Open = NoiseGate.m_open;
+        if (Settings.AutoNoiseGate)
+            Settings.NoiseGate = NoiseGate.m_setting; // the control follows the automatic threshold
 
         float inputpitch = 0.0f;
         const int nvoices = ArpKeysPitchModeVoice(m_sel_in, n, pitches, inputpitch, setup.pause);
@@ -314,8 +328,9 @@ void CEngine::RunSubBlocks(float* in, float* outL, float* outR, int N, double ra
             for (int i = 0; i < n; ++i)
                 m_vocoded[i] = m_vocoded[i] * mix + (1.0f - mix) * m_sel_in[i];
 
-        // Distortion, pan-chorus (mono to stereo), delay and reverb act here
-        // once they exist; until then the voice reaches both channels as it is.
+        Distortion.Act(m_vocoded, m_vocoded, n);
+        // Pan-chorus (mono to stereo), delay and reverb act here once they
+        // exist; until then the voice reaches both channels as it is.
         std::memcpy(m_plout, m_vocoded, sizeof(float) * static_cast<size_t>(n));
         std::memcpy(m_prout, m_vocoded, sizeof(float) * static_cast<size_t>(n));
         std::memcpy(outL + w, m_plout, sizeof(float) * static_cast<size_t>(n));
@@ -335,8 +350,8 @@ void CEngine::RunSubBlocks(float* in, float* outL, float* outR, int N, double ra
             State.thrumix = t;
         }
 
-        // Auto gain (maximum gain 10^(1.5 * Auto_Gain)) acts on the outputs
-        // here once it exists.
+        AutoGain.Set(std::pow(10.0f, 1.5f * Settings.Auto_Gain));
+        AutoGain.Act(outL + w, outR + w, outL + w, outR + w, n, 1);
     }
 }
 
@@ -405,10 +420,14 @@ void CEngine::SignalSelectIn(float* in, float* out, int n, float* eqvalues)
         std::memcpy(out, in, bytes);
         return;
     case FourCC("repe"):
-        // The repeater records and repeats the phrase here, and the band
-        // analyser feeds the equalizer meters while it listens; until it
-        // exists the live input passes.
+        // The repeater records and repeats the phrase here once it exists;
+        // until then the live input passes.
         std::memcpy(out, in, bytes);
+        if (m_unitController->Settings.Panel_Top == FourCC("equa")) {
+            // While it listens, the equalizer panel's meters show the input.
+            eq2.Act(in, nullptr, n, CConst::FilterBank_ExtraFast(), nullptr, 0.0f, 1.0f, 1, 0.001f);
+            std::copy(eq2.m_R, eq2.m_R + 24, eqvalues);
+        }
         return;
     case FourCC("samp"):
         if (State.Sampler == FourCC("rec") && State.IsFeedbackProof) {

@@ -13,7 +13,11 @@
 // pitch tracker) are marked at their place in the chain; until they exist
 // the chain passes the signal through unchanged there.
 
+#include "dsp/CAudioAutoGain.h"
+#include "dsp/CAudioDistortion.h"
 #include "dsp/CAutoTune.h"
+#include "dsp/CEqualizer.h"
+#include "dsp/CNoiseGate.h"
 #include "dsp/CSampleRateConverter.h"
 #include "engine/CEngineBase.h"
 #include "engine/CTapeSink.h"
@@ -71,7 +75,12 @@ public:
     float m_vocoded[kSubBlock];
     float m_plout[kSubBlock], m_prout[kSubBlock];
     float m_rec_out[2 * kRecFrames];
+    CEqualizer eq;  // NATURAL voice: formant shift, equalizer and strobe of the shifted voice
+    CEqualizer eq2; // band analyser of the live input while the repeater listens
     CAutoTune AutoTune;
+    CAudioDistortion Distortion;
+    CAudioAutoGain AutoGain;
+    CNoiseGate NoiseGate;
     CTapeSink* audiowriter = nullptr; // set while a tape records
     bool S_samplerDidLoop = false;
     bool S_ArpDidTrigger = false;

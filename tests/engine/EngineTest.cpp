@@ -18,6 +18,16 @@ double GainDb(const std::vector<float>& out, const std::vector<float>& in, size_
     return lwtest::Db(lwtest::Rms(out.data() + from, out.size() - from) / lwtest::Rms(in.data() + from, in.size() - from));
 }
 
+// The noise gate opens over its first block and the auto gain rises from 0
+// after a reset; a second of input lets both settle (at gain 1 for inputs
+// below about 0.69).
+void Settle(EngineHarness& h, const std::vector<float>& in)
+{
+    std::vector<float> l, r;
+    for (int i = 0; i < 44100; i += static_cast<int>(in.size()))
+        h.Render(in, 256, l, r);
+}
+
 } // namespace
 
 TEST(Engine, DryPathReachesBothChannelsUnchanged)
@@ -28,7 +38,7 @@ TEST(Engine, DryPathReachesBothChannelsUnchanged)
     std::vector<float> l, r;
     h.Render(in, 256, l, r);
     ASSERT_EQ(l.size(), in.size());
-    for (size_t i = 0; i < in.size(); ++i) {
+    for (size_t i = 22050; i < in.size(); ++i) {
         ASSERT_FLOAT_EQ(l[i], in[i]) << i;
         ASSERT_FLOAT_EQ(r[i], in[i]) << i;
     }
@@ -71,7 +81,7 @@ TEST(Engine, SilentUntilSwitchedOnAndWhileMuted)
     EXPECT_EQ(lwtest::Rms(l), 0.0);
     h.unit->State.Mute = false;
     h.Call(in.data(), 512, 1024, l, r);
-    EXPECT_GT(lwtest::Rms(l), 0.1);
+    EXPECT_GT(lwtest::Rms(l), 0.01);
 }
 
 TEST(Engine, NanAtTheStartOfAnInputSilencesThatCallOnly)
@@ -87,7 +97,7 @@ TEST(Engine, NanAtTheStartOfAnInputSilencesThatCallOnly)
     EXPECT_EQ(h.unit->State.prepeatmode, -1);
     in[0] = 0.0f;
     h.Call(in.data(), 512, 1024, l, r);
-    EXPECT_GT(lwtest::Rms(l), 0.1);
+    EXPECT_GT(lwtest::Rms(l), 0.01);
 }
 
 TEST(Engine, InvalidOutputSilencesUntilTheCleanUpHasRun)
@@ -109,7 +119,7 @@ TEST(Engine, InvalidOutputSilencesUntilTheCleanUpHasRun)
     EXPECT_FALSE(h.engine().m_cleanInProgress);
     EXPECT_EQ(h.unit->State.engine_time, 0.0);
     h.Call(in.data(), 512, 1024, l, r);
-    EXPECT_GT(lwtest::Rms(l), 0.1);
+    EXPECT_GT(lwtest::Rms(l), 0.01);
 }
 
 TEST(Engine, SubBlocksAreEqualAndAtMost128Frames)
@@ -129,8 +139,11 @@ TEST(Engine, EventsApplyBeforeTheSubBlockThatContainsThem)
     EngineHarness h;
     h.unit->Settings.KeyMode = FourCC("arp");
     h.unit->Settings.Key.fill(false);
-    h.unit->Settings.VoiceVocoderMix = 1.0f;
+    h.unit->Settings.VoiceVocoderMix = 0.0f;
     std::vector<float> in(300, 0.25f);
+    Settle(h, in);
+    h.unit->Settings.VoiceVocoderMix = 1.0f;
+    const double timeBefore = h.unit->State.engine_time;
     std::vector<float> l, r;
     h.AddParameterEvent(1000 + 150, "VoMi", 0.0f);
     h.AddParameterEvent(1000 + 301, "DeMi", 0.7f); // after the end of the call
@@ -140,7 +153,7 @@ TEST(Engine, EventsApplyBeforeTheSubBlockThatContainsThem)
     for (int i = 100; i < 300; ++i)
         ASSERT_FLOAT_EQ(l[i], 0.25f) << i;
     EXPECT_EQ(h.unit->Settings.Delay_Mix, 0.0f);
-    EXPECT_NEAR(h.unit->State.engine_time, 300 / 44100.0, 1e-12);
+    EXPECT_NEAR(h.unit->State.engine_time - timeBefore, 300 / 44100.0, 1e-12);
 }
 
 TEST(Engine, RenderTimeEventsSkipTheVoiceParameters)
@@ -173,6 +186,7 @@ TEST(Engine, PassThroughFadesOutToExactlyZero)
     h.unit->Settings.Key.fill(false);
     h.unit->State.MicThru = true;
     const std::vector<float> in(4096, 0.5f);
+    Settle(h, in);
     std::vector<float> l, r;
     h.Render(in, 512, l, r);
     EXPECT_NEAR(h.unit->State.thrumix, 1.0f, 1e-4);
