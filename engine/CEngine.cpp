@@ -69,11 +69,15 @@ void CEngine::Init(float fs)
     // never on the render thread.
     CConst::FilterBank();
     CConst::FilterBank_ExtraFast();
+    Repeater.Init(fs, 10, true);
     Distortion.Init();
+    Delay.Init();
+    Delay.SetMaxDelaySamples(128000);
+    PanChorus.Init(fs);
+    Reverb.Init(fs);
     AutoGain.Init();
     NoiseGate.Init();
-    // Repeater, delay (128000 samples), pan-chorus and reverb are set up here
-    // once they exist; likewise the
+    // The sampler's mode, the
     // sampler's mode, the ROBOT vocoder (24 bands) with its 128 note banks
     // ("bank %d.bank" for notes -48 ... 79 of the "Robot Banks" data set) and
     // the BREATH noise loop ("LW Noise Loop.wav" of the "Audio" data set).
@@ -88,11 +92,15 @@ void CEngine::Clean()
         std::lock_guard<CRecursiveLock> lock(m_unitController->AudioLock);
         eq.Clean();
         eq2.Clean();
+        Repeater.Clean();
         Distortion.Clean();
+        Delay.Clean();
+        PanChorus.Clean();
+        Reverb.Clean();
         AutoGain.Clean();
         NoiseGate.Clean();
         AutoTune.Init(0); // 0 selects 44100
-        // The voice, time-effect and sampler units are cleaned here once they exist.
+        // The voice and sampler units are cleaned here once they exist.
     }
     m_cleanInProgress = false;
 }
@@ -208,7 +216,7 @@ void CEngine::ProcessSpan(int hostOffset, int hostFrames, int& eventCursor)
     const int repeatMode = playmode == FourCC("repe") ? 1 : 0;
     if (State.prepeatmode != repeatMode) {
         State.prepeatmode = repeatMode;
-        // The repeater is cleaned here once it exists.
+        Repeater.Clean();
     }
 
     GetTimeEffects();
@@ -227,9 +235,8 @@ void CEngine::ProcessSpan(int hostOffset, int hostFrames, int& eventCursor)
     else
         NoiseGate.SetManual(Settings.NoiseGate * 0.857f + 0.0715f);
     Distortion.SetStrength(Settings.Auto_Clip);
-    // Set-up of the delay (T_delay * 44100 samples, Delay_Loop,
-    // db_fac(Delay_Mix, 50)) and the reverb (Reverb_Time * 4,
-    // db_fac(Reverb_Mix, 30)) goes here once those units exist.
+    Delay.Set(static_cast<int>(T_delay * 44100.0f), Settings.Delay_Loop, db_fac(Settings.Delay_Mix, 50));
+    Reverb.Set(Settings.Reverb_Time * 4.0f, db_fac(Settings.Reverb_Mix, 30));
 
     RunSubBlocks(in, outL, outR, N, ratio, m_t + static_cast<uint64_t>(hostOffset), eventCursor, setup, eqvalues);
 
@@ -251,7 +258,7 @@ void CEngine::ProcessSpan(int hostOffset, int hostFrames, int& eventCursor)
 
     if (State.Tape == FourCC("rec")) {
         const bool mixin = (playmode == FourCC("samp") && State.Sampler == FourCC("rec") && !State.IsFeedbackProof)
-            || (playmode == FourCC("repe")); // and the repeater is not repeating, once it exists
+            || (playmode == FourCC("repe") && Repeater.GetState() != CRepeater::kRepeating);
         TapeRecorderEnterData(outL, outR, in, mixin, N);
     }
 
@@ -303,9 +310,7 @@ void CEngine::RunSubBlocks(float* in, float* outL, float* outR, int N, double ra
         const int nvoices = ArpKeysPitchModeVoice(m_sel_in, n, pitches, inputpitch, setup.pause);
 
         const float pos = PanPos(n, nvoices, pitches);
-        // Pan-chorus set-up: position pos * Auto_Pan, the chorus depth, speed
-        // Chorus_Speed * 5 Hz and mix db_fac(mix, 10), once the unit exists.
-        (void)pos;
+        PanChorus.Set(pos * Settings.Auto_Pan, setup.chorusDepth, Settings.Chorus_Speed * 5.0f, db_fac(setup.chorusMix, 10));
 
         Vocoders(m_sel_in, n, m_vocoded, eqvalues, nvoices, pitches, setup.pause, inputpitch, true);
 
@@ -329,12 +334,9 @@ void CEngine::RunSubBlocks(float* in, float* outL, float* outR, int N, double ra
                 m_vocoded[i] = m_vocoded[i] * mix + (1.0f - mix) * m_sel_in[i];
 
         Distortion.Act(m_vocoded, m_vocoded, n);
-        // Pan-chorus (mono to stereo), delay and reverb act here once they
-        // exist; until then the voice reaches both channels as it is.
-        std::memcpy(m_plout, m_vocoded, sizeof(float) * static_cast<size_t>(n));
-        std::memcpy(m_prout, m_vocoded, sizeof(float) * static_cast<size_t>(n));
-        std::memcpy(outL + w, m_plout, sizeof(float) * static_cast<size_t>(n));
-        std::memcpy(outR + w, m_prout, sizeof(float) * static_cast<size_t>(n));
+        PanChorus.Act(m_vocoded, m_plout, m_prout, n);
+        Delay.Act(m_plout, m_prout, m_plout, m_prout, n);
+        Reverb.Act(m_plout, m_prout, outL + w, outR + w, n);
 
         // Pass-through: the gated microphone fades in over the effect output.
         float t = State.thrumix;
@@ -420,10 +422,8 @@ void CEngine::SignalSelectIn(float* in, float* out, int n, float* eqvalues)
         std::memcpy(out, in, bytes);
         return;
     case FourCC("repe"):
-        // The repeater records and repeats the phrase here once it exists;
-        // until then the live input passes.
-        std::memcpy(out, in, bytes);
-        if (m_unitController->Settings.Panel_Top == FourCC("equa")) {
+        Repeater.Act(in, out, n);
+        if (Repeater.GetState() != CRepeater::kRepeating && m_unitController->Settings.Panel_Top == FourCC("equa")) {
             // While it listens, the equalizer panel's meters show the input.
             eq2.Act(in, nullptr, n, CConst::FilterBank_ExtraFast(), nullptr, 0.0f, 1.0f, 1, 0.001f);
             std::copy(eq2.m_R, eq2.m_R + 24, eqvalues);

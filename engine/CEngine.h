@@ -9,15 +9,19 @@
 // gain. After the sub-blocks: meters, modal fade, the invalid-output guard,
 // the tape hook and the output gain.
 //
-// Units still to be built (noise gate, voices, effects, sampler, repeater,
-// pitch tracker) are marked at their place in the chain; until they exist
-// the chain passes the signal through unchanged there.
+// Units still to be built (the voices and the sampler) are marked at their
+// place in the chain; until they exist the chain passes the signal through
+// unchanged there.
 
 #include "dsp/CAudioAutoGain.h"
+#include "dsp/CAudioDelay.h"
+#include "dsp/CAudioPanChorus.h"
+#include "dsp/CAudioReverb.h"
 #include "dsp/CAudioDistortion.h"
 #include "dsp/CAutoTune.h"
 #include "dsp/CEqualizer.h"
 #include "dsp/CNoiseGate.h"
+#include "dsp/CRepeater.h"
 #include "dsp/CSampleRateConverter.h"
 #include "engine/CEngineBase.h"
 #include "engine/CTapeSink.h"
@@ -77,8 +81,12 @@ public:
     float m_rec_out[2 * kRecFrames];
     CEqualizer eq;  // NATURAL voice: formant shift, equalizer and strobe of the shifted voice
     CEqualizer eq2; // band analyser of the live input while the repeater listens
+    CRepeater Repeater;
     CAutoTune AutoTune;
     CAudioDistortion Distortion;
+    CAudioDelay Delay;
+    CAudioPanChorus PanChorus;
+    CAudioReverb Reverb;
     CAudioAutoGain AutoGain;
     CNoiseGate NoiseGate;
     CTapeSink* audiowriter = nullptr; // set while a tape records

@@ -30,6 +30,10 @@ void Settle(EngineHarness& h, const std::vector<float>& in)
 
 } // namespace
 
+// The pan-chorus holds the centred voice 20 samples back (its panning is an
+// inter-channel delay of up to +-20 samples around that point).
+constexpr size_t kPanDelay = 20;
+
 TEST(Engine, DryPathReachesBothChannelsUnchanged)
 {
     EngineHarness h;
@@ -38,9 +42,10 @@ TEST(Engine, DryPathReachesBothChannelsUnchanged)
     std::vector<float> l, r;
     h.Render(in, 256, l, r);
     ASSERT_EQ(l.size(), in.size());
+    // Once the noise gate has opened and the auto gain has risen to 1.
     for (size_t i = 22050; i < in.size(); ++i) {
-        ASSERT_FLOAT_EQ(l[i], in[i]) << i;
-        ASSERT_FLOAT_EQ(r[i], in[i]) << i;
+        ASSERT_FLOAT_EQ(l[i], in[i - kPanDelay]) << i;
+        ASSERT_FLOAT_EQ(r[i], in[i - kPanDelay]) << i;
     }
 }
 
@@ -148,9 +153,9 @@ TEST(Engine, EventsApplyBeforeTheSubBlockThatContainsThem)
     h.AddParameterEvent(1000 + 150, "VoMi", 0.0f);
     h.AddParameterEvent(1000 + 301, "DeMi", 0.7f); // after the end of the call
     h.Call(in.data(), 300, 1000, l, r);
-    for (int i = 0; i < 100; ++i)
+    for (size_t i = kPanDelay; i < 100 + kPanDelay; ++i)
         ASSERT_EQ(l[i], 0.0f) << i;
-    for (int i = 100; i < 300; ++i)
+    for (size_t i = 100 + kPanDelay; i < 300; ++i)
         ASSERT_FLOAT_EQ(l[i], 0.25f) << i;
     EXPECT_EQ(h.unit->Settings.Delay_Mix, 0.0f);
     EXPECT_NEAR(h.unit->State.engine_time - timeBefore, 300 / 44100.0, 1e-12);

@@ -86,11 +86,11 @@ TEST_F(RenderTest, DryPathReachesBothChannels)
     ASSERT_EQ(out.sampleRate, 44100);
     ASSERT_EQ(out.Frames(), in.size());
     // Once the noise gate has opened and the auto gain has risen to 1, the
-    // input comes through unchanged.
+    // input comes through unchanged, 20 samples late (the centred pan).
     for (int c = 0; c < 2; ++c) {
         const auto x = Channel(out, c);
         for (size_t i = 22050; i < x.size(); ++i)
-            ASSERT_FLOAT_EQ(x[i], in[i]) << "channel " << c << " frame " << i;
+            ASSERT_FLOAT_EQ(x[i], in[i - 20]) << "channel " << c << " frame " << i;
     }
 }
 
