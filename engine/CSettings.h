@@ -11,8 +11,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace lw {
+
+class CPlist;
+class CSettingsImportHost;
 
 using Text = std::optional<std::string>; // nil is an empty optional
 
@@ -132,6 +136,21 @@ struct CSettings {
     // read as 0 and are ignored on write).
     float GetAudioUnitValueByParameter(uint64_t address) const;
     void SetAudioUnitValueByParameter(uint64_t address, float value);
+    // The host's text for a value of a parameter ("" outside the table).
+    std::string GetAudioUnitStringByParameterValue(uint64_t address, float value) const;
+
+    // The preset dictionary. Export: sections joined by "|" ("Globals",
+    // "Preset", "Sample Select", "Sample Settings", "Sample Transport"),
+    // each under its name beside "Version"; "-Name" gives one section's
+    // dictionary alone. all ignores the include flags.
+    CPlist Export(std::string_view sections, bool all) const;
+    // True when tree holds the version this format reads.
+    static bool ValidForImport(const CPlist* tree);
+    // Merges tree into the settings, honouring the include flags unless all;
+    // host (optional) receives the tape, MIDI and sampler follow-ups. False,
+    // changing nothing, for a tree that is not valid. Values of the wrong
+    // kind in a damaged tree are skipped one key at a time.
+    bool Import(const CPlist* tree, bool all, CSettingsImportHost* host = nullptr);
 
     bool operator==(const CSettings&) const = default;
 };

@@ -1,10 +1,13 @@
 #include "engine/Parameters.h"
 
 #include "engine/CSettings.h"
+#include "engine/CConst.h"
 #include "engine/ValueFunctions.h"
+#include "engine/ValueTexts.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace lw {
 
@@ -175,6 +178,61 @@ void CSettings::SetAudioUnitValueByParameter(uint64_t address, float value)
         if (float* f = PlainField(*this, a))
             *f = value;
         return;
+    }
+}
+
+std::string CSettings::GetAudioUnitStringByParameterValue(uint64_t address, float value) const
+{
+    // Hosts keep values within the ranges; a stray value must still give a
+    // text rather than overflow an integer conversion.
+    if (std::isnan(value))
+        return "";
+    const float v = std::clamp(value, -1e6f, 1e6f);
+    if (EqualizerBandOfAddress(address) >= 0)
+        return strip(static_cast<int>(24.0f * v - 12.0f), "dB");
+    if ((address >> 32) != 0)
+        return "";
+    auto pick = [v](const auto& strings) {
+        const int last = static_cast<int>(strings.size()) - 1;
+        return std::string(strings[static_cast<size_t>(std::clamp(nearest(v), 0, last))]);
+    };
+    switch (static_cast<int32_t>(address)) {
+    case FourCC("Voco"): return pick(CConst::audioUnitStringsVoiceMode);
+    case FourCC("FoSh"): return DV_String(v - 0.5f, 24);
+    case FourCC("PiSh"):
+        // With pitch correction the shift moves in whole octaves.
+        return DV_String(Enable_Scale ? static_cast<float>(nearest(v)) : v, 12);
+    case FourCC("PiTr"):
+    case FourCC("PiCo"): return CConst::audioUnitStringsOffOn[v > 0.5f ? 1 : 0];
+    case FourCC("PiGe"): return pick(CConst::audioUnitStringsPitchGear);
+    case FourCC("ScSh"): return pick(CConst::audioUnitStringsScaleShift);
+    case FourCC("NoCl"):
+    case FourCC("SiCl"):
+    case FourCC("TrCl"): return ClipFlatText(v);
+    case FourCC("NoFi"):
+    case FourCC("NoMi"):
+    case FourCC("PuMi"):
+    case FourCC("PuSm"):
+    case FourCC("PuWi"):
+    case FourCC("SiHa"):
+    case FourCC("SiMi"):
+    case FourCC("TrMi"):
+    case FourCC("XPha"):
+    case FourCC("AuCl"):
+    case FourCC("AuPa"):
+    case FourCC("DeLo"):
+    case FourCC("VoMi"): return strpercent(v);
+    case FourCC("MiMi"): return SynthesisMixText(v);
+    case FourCC("TrSk"): return strpercent(LeftRightKnob(v));
+    case FourCC("AuGa"): return strip(nearest(30.0 * v), "dB");
+    case FourCC("ChMi"): return stri(static_cast<int>(100.0f * v), "%");
+    case FourCC("ChSp"): return strf(5.0f * v, "Hz");
+    case FourCC("DeMi"): return strdb(v, 50);
+    case FourCC("DeTi"): return strf2(1.99f * v * v + 0.01f, "sec");
+    case FourCC("ReMi"): return strdb(v, 30);
+    case FourCC("ReTi"): return strf(4.0f * v, "sec");
+    case FourCC("StSl"): return StroboSlewText(v);
+    default: return "";
     }
 }
 

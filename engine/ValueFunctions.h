@@ -20,5 +20,7 @@ float db_fac(float a, float range);
 // The single chorus control: the left half fades the chorus in at full depth
 // going down to none, the right half raises the depth again at full mix.
 void Chorus_DepthMixFromNewMix(float x, float& depth, float& mix);
+// The knob position closest to a depth and mix stored by older presets.
+float Chorus_NewMixFromDepthMix(float depth, float mix);
 
 } // namespace lw

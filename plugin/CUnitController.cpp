@@ -108,4 +108,21 @@ void CUnitController::SendTouchToHostForParam(int32_t address, float value)
     // No host parameter tree yet; a host binding will report the change here.
 }
 
+void CUnitController::tapeItemSelect(const Text& tapeID)
+{
+    // The tape library is not built yet: keep the choice so it is saved again.
+    Settings.Tape_ID = tapeID;
+}
+
+void CUnitController::midiConnectTo(uint32_t sourceID)
+{
+    // The unit's own MIDI input is not built yet.
+}
+
+void CUnitController::samplerInitForPlay(const std::string& sampleID)
+{
+    // The sample library is not built yet: keep the choice so it is saved again.
+    Settings.Sample_ID = sampleID;
+}
+
 } // namespace lw

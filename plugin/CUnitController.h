@@ -8,12 +8,13 @@
 
 #include "engine/CEngine.h"
 #include "engine/CEngineController.h"
+#include "engine/CSettingsImportHost.h"
 
 #include <string_view>
 
 namespace lw {
 
-class CUnitController final : public CEngineController {
+class CUnitController final : public CEngineController, public CSettingsImportHost {
 public:
     CUnitController();
     ~CUnitController() = default;
@@ -48,6 +49,11 @@ public:
     void midiSelectPresetItem(int index) override;
     void midiSelectSampleItem(int index) override;
     void SendTouchToHostForParam(int32_t address, float value) override;
+
+    // Importing a preset dictionary.
+    void tapeItemSelect(const Text& tapeID) override;
+    void midiConnectTo(uint32_t sourceID) override;
+    void samplerInitForPlay(const std::string& sampleID) override;
 
     CEngine Engine;
     CEngineBase* m_pEngine = nullptr; // what the render block drives

@@ -1,5 +1,6 @@
 #include "tools/render/OfflineHost.h"
 
+#include "engine/Parameters.h"
 #include "plugin/CUnitController.h"
 #include "sys/foundation/CMainQueue.h"
 
@@ -32,6 +33,7 @@ void COfflineHost::Render(const std::vector<float>& input, std::vector<float>& o
         engine.m_t = pos;
 
         int count = 0;
+        const size_t firstEvent = nextEvent;
         const uint64_t blockEnd = pos + static_cast<uint64_t>(n);
         while (nextEvent < m_events.size() && m_events[nextEvent].m_time < blockEnd
             && count < CEngineBase::kMaxEvents - 1)
@@ -40,6 +42,18 @@ void COfflineHost::Render(const std::vector<float>& input, std::vector<float>& o
         engine.m_events[count] = CEvent{FourCC("end"), ~uint64_t{0}, 0, 0, 0, 0, 0.0f};
 
         engine.Process();
+
+        for (size_t e = firstEvent; e < nextEvent; ++e) {
+            const CEvent& ev = m_events[e];
+            if (m_observer)
+                m_observer(ev, pos);
+            if (ev.m_type == FourCC("para")) {
+                const auto address = static_cast<uint64_t>(static_cast<uint32_t>(ev.m_param));
+                const ParameterInfo* info = FindParameter(address);
+                if (info && !info->appliedAtRender)
+                    m_unit.Settings.SetAudioUnitValueByParameter(address, ev.m_value);
+            }
+        }
 
         for (int i = 0; i < n; ++i) {
             output[2 * (pos + static_cast<size_t>(i))] = engine.m_pAudioOut[0][i];

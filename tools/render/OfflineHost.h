@@ -1,7 +1,9 @@
 #pragma once
 // Drives the unit the way a host's render thread does: fixed host blocks,
 // the events of each block at their sample times, the main queue pumped
-// between blocks.
+// between blocks. Parameter changes that the engine leaves to the host's
+// parameter tree (voice, pitch tracking, gear and correction) are applied
+// after their block, as the tree's observer would.
 
 #include "engine/CEvent.h"
 
@@ -21,6 +23,14 @@ public:
     // Events to deliver, in any order; each reaches the engine in the host
     // block that contains its time.
     void AddEvent(const CEvent& event) { m_events.push_back(event); }
+    size_t EventCount() const { return m_events.size(); }
+
+    // Called for each event as it is handed to the engine, with the host
+    // time of the block that carries it.
+    void SetEventObserver(std::function<void(const CEvent&, uint64_t blockStart)> observer)
+    {
+        m_observer = std::move(observer);
+    }
 
     // Renders mono input (at the host rate) into interleaved stereo output of
     // the same length. progress receives the fraction done now and then.
@@ -30,6 +40,7 @@ private:
     CUnitController& m_unit;
     int m_block;
     std::vector<CEvent> m_events;
+    std::function<void(const CEvent&, uint64_t)> m_observer;
 };
 
 } // namespace lw::render

@@ -1,5 +1,8 @@
 #include "tools/render/RenderOptions.h"
 
+#include "engine/Parameters.h"
+#include "sys/foundation/FourCC.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -39,6 +42,42 @@ bool ParseIntList(std::string_view s, std::vector<int>& out)
     return true;
 }
 
+bool ParseNumber(std::string_view v, double& out)
+{
+    const std::string s(v);
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return !s.empty() && end == s.c_str() + s.size() && std::isfinite(out);
+}
+
+// ADDRESS=VALUE@SECONDS with ADDRESS exactly one of the host parameters.
+bool ParseAutomation(std::string_view v, Automation& out, std::string& error)
+{
+    const size_t eq = v.find('=');
+    const size_t at = v.rfind('@');
+    if (eq == std::string_view::npos || at == std::string_view::npos || at < eq) {
+        error = "--automate takes ADDRESS=VALUE@SECONDS, not '" + std::string(v) + "'";
+        return false;
+    }
+    const std::string_view address = v.substr(0, eq);
+    const ParameterInfo* info = address.size() == 4 ? FindParameter(static_cast<uint32_t>(FourCC(address))) : nullptr;
+    if (!info || info->address != FourCC(address)) {
+        error = "--automate: '" + std::string(address) + "' is not a parameter address (such as DeMi or Eq05)";
+        return false;
+    }
+    double value = 0, seconds = 0;
+    if (!ParseNumber(v.substr(eq + 1, at - eq - 1), value)) {
+        error = "--automate: the value in '" + std::string(v) + "' is not a number";
+        return false;
+    }
+    if (!ParseNumber(v.substr(at + 1), seconds) || seconds < 0) {
+        error = "--automate: the time in '" + std::string(v) + "' is not a number of seconds from 0";
+        return false;
+    }
+    out = {info->address, static_cast<float>(value), seconds};
+    return true;
+}
+
 } // namespace
 
 const char* RenderUsage()
@@ -46,11 +85,21 @@ const char* RenderUsage()
     return "usage: larkwell-render [options] INPUT OUTPUT\n"
            "Renders an audio file through the Larkwell engine into a stereo WAV file.\n"
            "\n"
+           "  --preset FILE        start from a preset: an XML property list of the preset dictionary,\n"
+           "                       applied as a host restores its saved state (before --set, --keys\n"
+           "                       and --registers)\n"
+           "  --export-preset FILE write the settings the render starts from as such a file\n"
            "  --set NAME=VALUE     set a setting (field name such as Voice_Mode, Delay_Mix) or a\n"
            "                       host parameter (four-character address such as DeMi); VALUE is a\n"
            "                       number, true/false or a code such as robo; repeatable\n"
            "  --keys K1,K2,...     latch exactly these keys (0-127, key 57 is A 220 Hz)\n"
            "  --registers R1,...   set exactly these registers (semitones, -24 to 24)\n"
+           "  --midi FILE          play a Standard MIDI File (format 0 or 1) into the unit: notes,\n"
+           "                       controllers, program changes and pitch bend at their times\n"
+           "  --automate ADDR=VALUE@SECONDS\n"
+           "                       change a host parameter (address such as DeMi) at a time, as host\n"
+           "                       automation does; repeatable\n"
+           "  --list-events        print each event as it reaches the unit: host sample time, kind, data\n"
            "  --block N            host block size in frames, 1 to 4096 (default 256)\n"
            "  --host-rate HZ       run the unit as a host at this rate (default: the input's rate)\n"
            "  --tail SECONDS       render this much silence after the input\n"
@@ -86,6 +135,23 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& out, s
                 return false;
             }
             out.sets.emplace_back(std::string(v.substr(0, eq)), std::string(v.substr(eq + 1)));
+        } else if (arg == "--preset" || arg == "--export-preset" || arg == "--midi") {
+            if (!value(v))
+                return false;
+            if (v.empty()) {
+                error = std::string(arg) + " needs a file name";
+                return false;
+            }
+            (arg == "--preset" ? out.preset : arg == "--midi" ? out.midi : out.exportPreset) = std::string(v);
+        } else if (arg == "--automate") {
+            if (!value(v))
+                return false;
+            Automation a{};
+            if (!ParseAutomation(v, a, error))
+                return false;
+            out.automations.push_back(a);
+        } else if (arg == "--list-events") {
+            out.listEvents = true;
         } else if (arg == "--keys") {
             if (!value(v))
                 return false;

@@ -3,11 +3,19 @@
 
 #include "sys/codec/AudioFile.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace lw::render {
+
+// A host parameter change at a time (--automate).
+struct Automation {
+    int32_t address;
+    float value;
+    double seconds;
+};
 
 struct RenderOptions {
     std::string input;
@@ -21,6 +29,11 @@ struct RenderOptions {
     std::vector<int> registers;
     int hostRate = 0; // 0: the input file's rate
     double tail = 0.0;
+    std::string preset;       // applied first, as a host's saved state
+    std::string exportPreset; // the settings the render starts from
+    std::string midi;
+    std::vector<Automation> automations;
+    bool listEvents = false;
     bool quiet = false;
     bool help = false;
 };

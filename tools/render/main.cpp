@@ -3,8 +3,12 @@
 #include "engine/Parameters.h"
 #include "engine/SettingsFields.h"
 #include "plugin/CUnitController.h"
+#include "sys/archive/PlistXml.h"
 #include "sys/codec/AudioFile.h"
 #include "sys/foundation/CMainQueue.h"
+#include "sys/foundation/CPlist.h"
+#include "tools/render/CRenderImportHost.h"
+#include "tools/render/MidiFile.h"
 #include "tools/render/OfflineHost.h"
 #include "tools/render/RenderOptions.h"
 
@@ -12,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -55,6 +60,28 @@ std::string TemporaryPathFor(const std::string& output)
     return (p.parent_path() / name).string();
 }
 
+bool CanWrite(const std::string& path)
+{
+    const std::string temporary = TemporaryPathFor(path);
+    std::FILE* probe = std::fopen(temporary.c_str(), "wb");
+    if (!probe)
+        return false;
+    std::fclose(probe);
+    std::remove(temporary.c_str());
+    return true;
+}
+
+void PrintEvent(const CEvent& e)
+{
+    if (e.m_type == FourCC("midi"))
+        std::printf("%llu midi %02X %u %u\n", static_cast<unsigned long long>(e.m_time), e.m_midi_status, e.m_midi_v1, e.m_midi_v2);
+    else
+        std::printf("%llu para %s %g\n", static_cast<unsigned long long>(e.m_time), FourCCString(e.m_param).c_str(), static_cast<double>(e.m_value));
+}
+
+// The sections a host saves with its project.
+constexpr const char* kHostStateSections = "Globals|Preset|Sample Select|Sample Transport";
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -87,19 +114,34 @@ int main(int argc, char** argv)
     }
     mono.resize(mono.size() + static_cast<size_t>(options.tail * hostRate + 0.5), 0.0f);
 
-    // Check the output place before spending time on the render.
-    const std::string temporary = TemporaryPathFor(options.output);
-    if (std::FILE* probe = std::fopen(temporary.c_str(), "wb")) {
-        std::fclose(probe);
-        std::remove(temporary.c_str());
-    } else {
-        return Fail("cannot write '" + options.output + "'");
+    // Read every input and check every output place before spending time
+    // on the render.
+    std::optional<CPlist> preset;
+    if (!options.preset.empty()) {
+        preset = ReadPlistXmlFile(options.preset, error);
+        if (!preset)
+            return Fail("--preset: " + error);
+        if (!CSettings::ValidForImport(&*preset))
+            return Fail("--preset: '" + options.preset + "' is not a Larkwell preset (it lacks \"Version\" with \"TarvData\" = \"LW4.0\")");
     }
+    MidiFile midi;
+    if (!options.midi.empty() && !midi.Read(options.midi, error))
+        return Fail("--midi: " + error);
+    const std::string temporary = TemporaryPathFor(options.output);
+    if (!CanWrite(options.output))
+        return Fail("cannot write '" + options.output + "'");
+    if (!options.exportPreset.empty() && !CanWrite(options.exportPreset))
+        return Fail("--export-preset: cannot write '" + options.exportPreset + "'");
 
     // The engine holds several megabytes of fixed buffers: keep it off the stack.
     auto unit = std::make_unique<CUnitController>();
     CMainQueue::Get().AttachToCurrentThread();
     unit->Act("Init View");
+    CRenderImportHost importHost(unit->Settings);
+    if (preset) {
+        unit->Settings.Import(&*preset, true, &importHost);
+        CMainQueue::Get().Pump(); // the follow-ups the import posted
+    }
     for (const auto& [name, value] : options.sets)
         if (!ApplySetting(unit->Settings, name, value, error))
             return Fail(error);
@@ -131,7 +173,26 @@ int main(int argc, char** argv)
         std::fflush(stderr);
     };
 
+    // The starting point of this render, before automation moves it.
+    const CPlist exported = unit->Settings.Export(kHostStateSections, true);
+
     COfflineHost host(*unit, options.block);
+    for (const MidiFileEvent& m : midi.Events())
+        host.AddEvent(CEvent{FourCC("midi"), MidiFile::SampleTime(m.seconds, hostRate), m.status, m.data1, m.data2, 0, 0.0f});
+    for (const Automation& a : options.automations)
+        host.AddEvent(CEvent{FourCC("para"), MidiFile::SampleTime(a.seconds, hostRate), 0, 0, 0, a.address, a.value});
+    if (options.listEvents)
+        host.SetEventObserver([](const CEvent& e, uint64_t) { PrintEvent(e); });
+    if (!options.quiet) {
+        size_t late = 0;
+        for (const MidiFileEvent& m : midi.Events())
+            late += MidiFile::SampleTime(m.seconds, hostRate) >= mono.size();
+        for (const Automation& a : options.automations)
+            late += MidiFile::SampleTime(a.seconds, hostRate) >= mono.size();
+        if (late > 0)
+            std::fprintf(stderr, "larkwell-render: note: %zu event%s after the end of the render (see --tail)\n", late,
+                late == 1 ? " falls" : "s fall");
+    }
     CAudioData out;
     out.sampleRate = hostRate;
     out.channels = 2;
@@ -140,6 +201,10 @@ int main(int argc, char** argv)
     if (!WriteWavFile(temporary, out, options.format, error)) {
         std::remove(temporary.c_str());
         return Fail(error);
+    }
+    if (!options.exportPreset.empty() && !WritePlistXmlFile(options.exportPreset, exported, error)) {
+        std::remove(temporary.c_str());
+        return Fail("--export-preset: " + error);
     }
     std::error_code ec;
     std::filesystem::rename(temporary, options.output, ec);

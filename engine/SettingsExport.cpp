@@ -1,0 +1,488 @@
+// The preset dictionary: CSettings to and from a property-list tree.
+
+#include "engine/CSettings.h"
+#include "engine/CSettingsImportHost.h"
+#include "engine/ValueFunctions.h"
+#include "sys/foundation/CPerform.h"
+#include "sys/foundation/CPlist.h"
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+namespace lw {
+
+namespace {
+
+constexpr const char* kVersionKey = "TarvData";
+constexpr const char* kVersionText = "LW4.0";
+// A sample's settings carry a complete tree of their own; trees nested deeper
+// than any the format writes are not followed.
+constexpr int kMaxNestedTrees = 4;
+
+struct BoolKey {
+    const char* key;
+    bool CSettings::*field;
+};
+struct IntKey {
+    const char* key;
+    int32_t CSettings::*field;
+};
+struct FloatKey {
+    const char* key;
+    float CSettings::*field;
+};
+
+constexpr BoolKey kGlobalBools[] = {
+    {"Enable Intro", &CSettings::Enable_Intro},
+    {"Enable Background", &CSettings::Enable_Background},
+    {"Presets Favorites", &CSettings::presets_ShowFavorites},
+    {"Curset Modified", &CSettings::curset_Modified},
+    {"Sampler Favorites", &CSettings::sampler_ShowFavorites},
+    {"Sampler Editor Mini", &CSettings::sampler_EditorMini},
+    {"Samples PlayAtLoad", &CSettings::samples_PlayAtLoad},
+};
+constexpr BoolKey kIncludeFlags[] = {
+    {"Presets Include Mode", &CSettings::presets_IncludePlayMode},
+    {"Presets Include Keyboard", &CSettings::presets_IncludeKeyboard},
+    {"Presets Include Registers", &CSettings::presets_IncludeRegisters},
+    {"Presets Include Scale", &CSettings::presets_IncludeScale},
+    {"Presets Include Noise", &CSettings::presets_IncludeNoiseGateReduction},
+};
+constexpr IntKey kPanels[] = {
+    {"Panel Top", &CSettings::Panel_Top},
+    {"Panel Bottom", &CSettings::Panel_Bottom},
+};
+
+constexpr FloatKey kNoiseFloats[] = {
+    {"NoiseGate", &CSettings::NoiseGate},
+    {"InputGain", &CSettings::Input_Gain},
+    {"OutputGain", &CSettings::Output_Gain},
+};
+constexpr BoolKey kNoiseBools[] = {
+    {"AutoNoiseGate", &CSettings::AutoNoiseGate},
+    {"BypassNoiseReduction", &CSettings::BypassNoiseReduction},
+};
+
+// The sound group apart from "Voice Mode", "Pitch Exponent", the chorus
+// control and "VoiceVocoderMix", which have rules of their own.
+constexpr FloatKey kSoundFloats[] = {
+    {"Pitch Shift", &CSettings::Pitch_Shift},
+    {"Formant Shift", &CSettings::Formant_Shift},
+    {"Strobo Slew", &CSettings::Strobo_Slew},
+    {"Auto Clip", &CSettings::Auto_Clip},
+    {"Auto Pan", &CSettings::Auto_Pan},
+    {"Auto Gain", &CSettings::Auto_Gain},
+    {"Delay Loop", &CSettings::Delay_Loop},
+    {"Delay Time", &CSettings::Delay_Time},
+    {"Delay Mix", &CSettings::Delay_Mix},
+    {"Reverb Time", &CSettings::Reverb_Time},
+    {"Reverb Mix", &CSettings::Reverb_Mix},
+    {"Chorus Speed", &CSettings::Chorus_Speed},
+    {"Arp Speed", &CSettings::ArpSpeed},
+    {"Arp Gate", &CSettings::ArpGate},
+    {"Designer Sine Amplitude", &CSettings::Designer_Sine_Amplitude},
+    {"Designer Sine Harmonics", &CSettings::Designer_Sine_Harmonics},
+    {"Designer Sine ClipFlat", &CSettings::Designer_Sine_ClipFlat},
+    {"Designer Trisaw Amplitude", &CSettings::Designer_Trisaw_Amplitude},
+    {"Designer Trisaw Skew", &CSettings::Designer_Trisaw_Skew},
+    {"Designer Trisaw ClipFlat", &CSettings::Designer_Trisaw_ClipFlat},
+    {"Designer Square Amplitude", &CSettings::Designer_Square_Amplitude},
+    {"Designer Square Smooth", &CSettings::Designer_Square_Smooth},
+    {"Designer Square Width", &CSettings::Designer_Square_Width},
+    {"Designer Noise Amplitude", &CSettings::Designer_Noise_Amplitude},
+    {"Designer Noise Filter", &CSettings::Designer_Noise_Filter},
+    {"Designer Noise ClipFlat", &CSettings::Designer_Noise_ClipFlat},
+    {"Designer Mix", &CSettings::Designer_Mix},
+    {"Designer Phase", &CSettings::Designer_Phase},
+};
+constexpr BoolKey kSoundBools[] = {
+    {"Enable Scale", &CSettings::Enable_Scale},
+    {"Pitch Tracking", &CSettings::Pitch_Tracking},
+    {"KeyHold", &CSettings::KeyHold},
+    {"Arp Group Keys", &CSettings::ArpGroupKeys},
+    {"Arp Group Registers", &CSettings::ArpGroupRegisters},
+    {"Sync ARP", &CSettings::SyncArp},
+    {"Sync Delay", &CSettings::SyncDelay},
+    {"Sync Strobo", &CSettings::SyncStrobo},
+};
+constexpr IntKey kSoundInts[] = {
+    {"KeyMode", &CSettings::KeyMode},
+    {"Arp Pattern", &CSettings::ArpPattern},
+    {"Arp Trigger", &CSettings::ArpTrigger},
+    {"Arp NumOctaves", &CSettings::ArpNumOctaves},
+    {"Designer Sine Type", &CSettings::Designer_Sine_Type},
+    {"Designer Trisaw Type", &CSettings::Designer_Trisaw_Type},
+    {"Designer Square Type", &CSettings::Designer_Square_Type},
+    {"Designer Noise Type", &CSettings::Designer_Noise_Type},
+    {"Designer Phase Type", &CSettings::Designer_Phase_Type},
+};
+
+constexpr FloatKey kTransportFloats[] = {
+    {"Start", &CSettings::Sample_Start},
+    {"End", &CSettings::Sample_End},
+    {"LoopStart", &CSettings::Sample_LoopStart},
+    {"LoopEnd", &CSettings::Sample_LoopEnd},
+    {"ZoomStart", &CSettings::Sample_ZoomStart},
+    {"ZoomEnd", &CSettings::Sample_ZoomEnd},
+    {"Speed", &CSettings::Sample_Speed},
+};
+constexpr IntKey kTransportInts[] = {
+    {"LoopMode", &CSettings::Sample_LoopMode},
+    {"Trigger Play", &CSettings::Trigger_Play},
+    {"Trigger Loop", &CSettings::Trigger_Loop},
+    {"Trigger Stop", &CSettings::Trigger_Stop},
+    {"Speed Factor", &CSettings::Sample_SpeedFactor},
+};
+
+std::string Numbered(const char* prefix, int i) { return std::string(prefix) + " " + std::to_string(i); }
+
+// Absent texts travel as the number 0.
+CPlist TextValue(const Text& t) { return t ? CPlist(*t) : CPlist(int32_t{0}); }
+
+void Write(CPlist& d, const CSettings& s, const BoolKey& k) { d.Set(k.key, CPlist(s.*k.field)); }
+void Write(CPlist& d, const CSettings& s, const IntKey& k) { d.Set(k.key, CPlist(s.*k.field)); }
+void Write(CPlist& d, const CSettings& s, const FloatKey& k) { d.Set(k.key, CPlist(s.*k.field)); }
+
+// ---- reading ----------------------------------------------------------
+
+// Numbers and strings read as numbers; any other kind under a number key is
+// damage, and the key is skipped.
+bool Readable(const CPlist* v) { return v && (v->IsNumber() || v->IsString()); }
+
+float ToFloat(double d)
+{
+    if (std::isfinite(d) && std::fabs(d) > FLT_MAX)
+        return d > 0 ? INFINITY : -INFINITY;
+    return static_cast<float>(d);
+}
+
+void Assign(const CPlist* v, bool& field) { field = v ? v->BoolValue() : false; }
+void Assign(const CPlist* v, int32_t& field) { field = v ? v->Int32Value() : 0; }
+void Assign(const CPlist* v, float& field) { field = v ? ToFloat(v->DoubleValue()) : 0.0f; }
+
+// A key read always: missing reads as false, 0 or 0.0.
+template <typename T>
+void ReadAlways(const CPlist& d, std::string_view key, T& field)
+{
+    const CPlist* v = d.Find(key);
+    if (!v || Readable(v))
+        Assign(v, field);
+}
+
+// A key read only when it is there.
+template <typename T>
+void ReadIfPresent(const CPlist& d, std::string_view key, T& field)
+{
+    const CPlist* v = d.Find(key);
+    if (Readable(v))
+        Assign(v, field);
+}
+
+void ReadAlways(const CPlist& d, CSettings& s, const BoolKey& k) { ReadAlways(d, k.key, s.*k.field); }
+void ReadAlways(const CPlist& d, CSettings& s, const IntKey& k) { ReadAlways(d, k.key, s.*k.field); }
+void ReadAlways(const CPlist& d, CSettings& s, const FloatKey& k) { ReadAlways(d, k.key, s.*k.field); }
+
+// Identity and sample texts: a string, or empty for anything written in
+// place of an absent text (and for a missing key).
+void ReadText(const CPlist& d, std::string_view key, Text& field)
+{
+    const CPlist* v = d.Find(key);
+    if (!v || v->IsNumber())
+        field = std::string();
+    else if (const std::string* s = v->AsString())
+        field = *s;
+}
+
+const CPlist* Section(const CPlist& tree, std::string_view name)
+{
+    const CPlist* v = tree.Find(name);
+    return v && v->IsDictionary() ? v : nullptr;
+}
+
+// ---- sections ---------------------------------------------------------
+
+CPlist ExportGlobals(const CSettings& s)
+{
+    CPlist d;
+    for (const BoolKey& k : kGlobalBools)
+        Write(d, s, k);
+    for (const BoolKey& k : kIncludeFlags)
+        Write(d, s, k);
+    for (const IntKey& k : kPanels)
+        Write(d, s, k);
+    d.Set("Tape ID", TextValue(s.Tape_ID));
+    d.Set("Midi Channel", CPlist(s.MidiChannel));
+    d.Set("Midi Source ID", CPlist(s.MidiSourceID));
+    return d;
+}
+
+CPlist ExportPreset(const CSettings& s, bool all)
+{
+    const bool mode = all || s.presets_IncludePlayMode;
+    CPlist d;
+    d.Set("ID", TextValue(s.Preset_ID));
+    d.Set("Name", TextValue(s.Preset_Name));
+    d.Set("Date", TextValue(s.Preset_Date));
+    d.Set("Favorite", CPlist(s.Preset_Favorite));
+
+    if (all || s.presets_IncludeNoiseGateReduction) {
+        for (const FloatKey& k : kNoiseFloats)
+            Write(d, s, k);
+        for (const BoolKey& k : kNoiseBools)
+            Write(d, s, k);
+    }
+    if (mode)
+        d.Set("Play Mode", CPlist(s.Play_Mode));
+
+    // Without the play mode the designer's test voice has no player: it
+    // travels as the designer voice.
+    const int32_t voice = s.Voice_Mode == FourCC("test") && !mode ? FourCC("desi") : s.Voice_Mode;
+    d.Set("Voice Mode", CPlist(voice));
+    d.Set("Pitch Exponent", CPlist(s.Pitch_Exponent));
+    for (const FloatKey& k : kSoundFloats)
+        Write(d, s, k);
+    for (const BoolKey& k : kSoundBools)
+        Write(d, s, k);
+    for (const IntKey& k : kSoundInts)
+        Write(d, s, k);
+    d.Set("Chorus NewMix", CPlist(s.Chorus_NewMix));
+    // For readers that know only the older depth and mix.
+    float depth = 0.0f, mix = 0.0f;
+    Chorus_DepthMixFromNewMix(s.Chorus_NewMix, depth, mix);
+    d.Set("Chorus Depth", CPlist(depth));
+    d.Set("Chorus Mix", CPlist(mix));
+    d.Set("VoiceVocoderMix", CPlist(s.VoiceVocoderMix));
+
+    for (int i = 0; i < 24; ++i)
+        d.Set(Numbered("Equalizer", i), CPlist(s.Equalizer[static_cast<size_t>(i)]));
+    if (all || s.presets_IncludeKeyboard)
+        for (int i = 0; i < 128; ++i)
+            d.Set(Numbered("Key", i), CPlist(static_cast<bool>(s.Key[static_cast<size_t>(i)])));
+    if (all || s.presets_IncludeRegisters)
+        for (int i = -24; i <= 24; ++i)
+            d.Set(Numbered("Register", i), CPlist(static_cast<bool>(s.Register[static_cast<size_t>(i + 24)])));
+    if (all || s.presets_IncludeScale) {
+        d.Set("Scale Shift", CPlist(s.Scale_Shift));
+        for (int i = 0; i < 12; ++i)
+            d.Set(Numbered("Scale Note", i), CPlist(static_cast<bool>(s.ScaleNotes[static_cast<size_t>(i)])));
+    }
+    return d;
+}
+
+CPlist ExportTransport(const CSettings& s)
+{
+    CPlist d;
+    for (const FloatKey& k : kTransportFloats)
+        Write(d, s, k);
+    for (const IntKey& k : kTransportInts)
+        Write(d, s, k);
+    d.Set("Start At Loop", CPlist(s.Sample_StartAtLoop));
+    return d;
+}
+
+CPlist ExportSection(const CSettings& s, std::string_view name, bool all)
+{
+    const bool mode = all || s.presets_IncludePlayMode;
+    CPlist d;
+    if (name == "Version") {
+        d.Set(kVersionKey, CPlist(kVersionText));
+    } else if (name == "Globals") {
+        d = ExportGlobals(s);
+    } else if (name == "Preset") {
+        d = ExportPreset(s, all);
+    } else if (name == "Sample Select") {
+        if (mode)
+            d.Set("ID", TextValue(s.Sample_ID));
+    } else if (name == "Sample Settings") {
+        if (mode) {
+            d.Set("Name", TextValue(s.Sample_Name));
+            d.Set("Date", TextValue(s.Sample_Date));
+            d.Set("Favorite", CPlist(s.Sample_Favorite));
+            d.Set("Transport", s.Export("Sample Transport", true));
+        }
+    } else if (name == "Sample Transport") {
+        if (mode)
+            d = ExportTransport(s);
+    }
+    return d;
+}
+
+void ImportGlobals(CSettings& s, const CPlist& g, CSettingsImportHost* host)
+{
+    for (const BoolKey& k : kGlobalBools)
+        ReadAlways(g, s, k);
+
+    // The tape is the controller's to select (it checks the library); a
+    // damaged entry leaves the selection alone.
+    const CPlist* tape = g.Find("Tape ID");
+    if (host && (!tape || tape->IsNumber() || tape->IsString())) {
+        Text id;
+        if (tape && tape->IsString())
+            id = *tape->AsString();
+        CPerform::OnMainThread([host, id] { host->tapeItemSelect(id); });
+    }
+
+    for (const BoolKey& k : kIncludeFlags)
+        ReadAlways(g, s, k);
+    for (const IntKey& k : kPanels)
+        ReadAlways(g, s, k);
+    ReadIfPresent(g, "Midi Channel", s.MidiChannel);
+
+    const CPlist* source = g.Find("Midi Source ID");
+    if (Readable(source)) {
+        uint32_t id = source->IsString() ? static_cast<uint32_t>(FourCC(*source->AsString())) : source->UInt32Value();
+        // The merged input and the unit's own virtual port are not sources
+        // one can reconnect to.
+        if (id == static_cast<uint32_t>(FourCC("All")) || id == static_cast<uint32_t>(FourCC("LW I")) || id == 0)
+            id = static_cast<uint32_t>(FourCC("None"));
+        s.MidiSourceID = id;
+        if (host)
+            CPerform::OnMainThread([host, id] { host->midiConnectTo(id); });
+    }
+}
+
+void ImportPreset(CSettings& s, const CPlist& p, bool all)
+{
+    const bool mode = all || s.presets_IncludePlayMode;
+    ReadText(p, "ID", s.Preset_ID);
+    ReadText(p, "Name", s.Preset_Name);
+    ReadText(p, "Date", s.Preset_Date);
+    ReadAlways(p, "Favorite", s.Preset_Favorite);
+    ReadAlways(p, "VoiceVocoderMix", s.VoiceVocoderMix);
+
+    if (all || s.presets_IncludeNoiseGateReduction) {
+        for (const FloatKey& k : kNoiseFloats)
+            ReadIfPresent(p, k.key, s.*k.field);
+        for (const BoolKey& k : kNoiseBools)
+            ReadIfPresent(p, k.key, s.*k.field);
+    }
+    if (mode)
+        ReadIfPresent(p, "Play Mode", s.Play_Mode);
+
+    const CPlist* voice = p.Find("Voice Mode");
+    if (!voice || Readable(voice)) {
+        Assign(voice, s.Voice_Mode);
+        if (s.Voice_Mode == FourCC("test") && !mode)
+            s.Voice_Mode = FourCC("desi");
+    }
+    const CPlist* exponent = p.Find("Pitch Exponent");
+    if (!exponent || Readable(exponent)) {
+        Assign(exponent, s.Pitch_Exponent);
+        // A gear of 0 was never offered; old presets that lack it mean normal.
+        if (std::fabs(s.Pitch_Exponent) < 0.00001f)
+            s.Pitch_Exponent = 1.0f;
+    }
+    for (const FloatKey& k : kSoundFloats)
+        ReadAlways(p, s, k);
+    for (const BoolKey& k : kSoundBools)
+        ReadAlways(p, s, k);
+    for (const IntKey& k : kSoundInts)
+        ReadAlways(p, s, k);
+
+    const CPlist* newMix = p.Find("Chorus NewMix");
+    if (Readable(newMix)) {
+        Assign(newMix, s.Chorus_NewMix);
+    } else if (!newMix) {
+        // Presets from before the single chorus knob stored depth and mix.
+        const CPlist* depth = p.Find("Chorus Depth");
+        const CPlist* mix = p.Find("Chorus Mix");
+        if ((!depth || Readable(depth)) && (!mix || Readable(mix))) {
+            float d = 0.0f, m = 0.0f;
+            Assign(depth, d);
+            Assign(mix, m);
+            s.Chorus_NewMix = Chorus_NewMixFromDepthMix(d, m);
+        }
+    }
+
+    for (int i = 0; i < 24; ++i)
+        ReadAlways(p, Numbered("Equalizer", i), s.Equalizer[static_cast<size_t>(i)]);
+    if ((all || s.presets_IncludeKeyboard) && p.Find("Key 0"))
+        for (int i = 0; i < 128; ++i)
+            ReadAlways(p, Numbered("Key", i), s.Key[static_cast<size_t>(i)]);
+    if ((all || s.presets_IncludeRegisters) && p.Find("Register 0"))
+        for (int i = -24; i <= 24; ++i)
+            ReadAlways(p, Numbered("Register", i), s.Register[static_cast<size_t>(i + 24)]);
+    if (all || s.presets_IncludeScale) {
+        ReadIfPresent(p, "Scale Shift", s.Scale_Shift);
+        if (p.Find("Scale Note 0"))
+            for (int i = 0; i < 12; ++i)
+                ReadAlways(p, Numbered("Scale Note", i), s.ScaleNotes[static_cast<size_t>(i)]);
+    }
+}
+
+void ImportTransport(CSettings& s, const CPlist& t)
+{
+    for (const FloatKey& k : kTransportFloats)
+        ReadAlways(t, s, k);
+    for (const IntKey& k : kTransportInts)
+        ReadAlways(t, s, k);
+    ReadAlways(t, "Start At Loop", s.Sample_StartAtLoop);
+}
+
+bool ImportTree(CSettings& s, const CPlist* tree, bool all, CSettingsImportHost* host, int nesting)
+{
+    if (!CSettings::ValidForImport(tree) || nesting > kMaxNestedTrees)
+        return false;
+    if (const CPlist* g = Section(*tree, "Globals"))
+        ImportGlobals(s, *g, host);
+    // The include flags as they are now: host state sets them just above.
+    if (const CPlist* p = Section(*tree, "Preset"))
+        ImportPreset(s, *p, all);
+    const bool mode = all || s.presets_IncludePlayMode;
+    if (!mode)
+        return true;
+    if (const CPlist* select = Section(*tree, "Sample Select")) {
+        const CPlist* id = select->Find("ID");
+        if (host && id && id->IsString() && !id->AsString()->empty())
+            host->samplerInitForPlay(*id->AsString());
+    }
+    if (const CPlist* settings = Section(*tree, "Sample Settings")) {
+        ReadText(*settings, "Name", s.Sample_Name);
+        ReadText(*settings, "Date", s.Sample_Date);
+        ReadAlways(*settings, "Favorite", s.Sample_Favorite);
+        ImportTree(s, settings->Find("Transport"), all, host, nesting + 1);
+    }
+    if (const CPlist* transport = Section(*tree, "Sample Transport"))
+        ImportTransport(s, *transport);
+    return true;
+}
+
+} // namespace
+
+CPlist CSettings::Export(std::string_view sections, bool all) const
+{
+    if (!sections.empty() && sections.front() == '-')
+        return ExportSection(*this, sections.substr(1), all);
+    CPlist tree;
+    const std::string list = "Version|" + std::string(sections);
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t bar = list.find('|', start);
+        if (bar == std::string::npos)
+            bar = list.size();
+        const std::string_view name = std::string_view(list).substr(start, bar - start);
+        if (!name.empty())
+            tree.Set(name, ExportSection(*this, name, all));
+        start = bar + 1;
+    }
+    return tree;
+}
+
+bool CSettings::ValidForImport(const CPlist* tree)
+{
+    if (!tree)
+        return false;
+    const CPlist* version = Section(*tree, "Version");
+    if (!version)
+        return false;
+    const CPlist* text = version->Find(kVersionKey);
+    return text && text->AsString() && *text->AsString() == kVersionText;
+}
+
+bool CSettings::Import(const CPlist* tree, bool all, CSettingsImportHost* host)
+{
+    return ImportTree(*this, tree, all, host, 0);
+}
+
+} // namespace lw

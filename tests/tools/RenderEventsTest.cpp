@@ -1,0 +1,250 @@
+// larkwell-render with presets, MIDI files and automation, driven as a user
+// would: files in, files out, exit codes, the printed event schedule.
+
+#include "support/Signals.h"
+#include "sys/archive/PlistXml.h"
+#include "sys/codec/AudioFile.h"
+#include "sys/foundation/FourCC.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace lw;
+
+namespace {
+
+class RenderEvents : public ::testing::Test {
+protected:
+    fs::path dir;
+    std::vector<float> input;
+    std::string source;
+
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::path(::testing::TempDir()) / (std::string("lwevents-") + info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        input = lwtest::Sine(440, 44100, 44100, 0.4);
+        CAudioData d;
+        d.sampleRate = 44100;
+        d.channels = 1;
+        d.samples = input;
+        std::string error;
+        source = Path("in.wav");
+        ASSERT_TRUE(WriteWavFile(source, d, SampleFormat::Float32, error)) << error;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+
+    static std::string Slurp(const std::string& path)
+    {
+        std::ifstream f(path);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+
+    // Runs the renderer; returns its exit code, stdout in out, stderr in err.
+    int Run(const std::string& args, std::string& out, std::string& err)
+    {
+        const std::string outPath = Path("stdout.txt"), errPath = Path("stderr.txt");
+        const std::string cmd = std::string(LARKWELL_RENDER_EXE) + " -q " + args + " > " + outPath + " 2> " + errPath;
+        const int status = std::system(cmd.c_str());
+        out = Slurp(outPath);
+        err = Slurp(errPath);
+        fs::remove(outPath);
+        fs::remove(errPath);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::vector<float> Left(const std::string& path)
+    {
+        CAudioData d;
+        std::string error;
+        EXPECT_TRUE(ReadAudioFile(path, d, error)) << error;
+        std::vector<float> x(d.Frames());
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = d.samples[i * static_cast<size_t>(d.channels)];
+        return x;
+    }
+
+    void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream f(Path(name), std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+};
+
+// A format 1 file at 480 ticks per quarter: 120 bpm, 60 bpm from the second
+// beat; a note at beat 1 (0.5 s), its release by running status and a pitch
+// bend at beat 2 (1.0 s), a controller at beat 3 (2.0 s).
+std::vector<uint8_t> SmallSong()
+{
+    return {
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xE0,
+        'M', 'T', 'r', 'k', 0, 0, 0, 19,
+        0x00, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20,
+        0x87, 0x40, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40,
+        0x00, 0xFF, 0x2F, 0,
+        'M', 'T', 'r', 'k', 0, 0, 0, 22,
+        0x83, 0x60, 0x93, 57, 90,
+        0x83, 0x60, 57, 0,
+        0x00, 0xE3, 0x00, 0x50,
+        0x83, 0x60, 0xB3, 1, 64,
+        0x00, 0xFF, 0x2F, 0,
+    };
+}
+
+} // namespace
+
+// In arpeggio mode with no key latched the arpeggiator's gate stays closed
+// and the voice is silent, so the output is the dry share
+// (1 - VoiceVocoderMix) of the input: the automated mix shows exactly when it
+// lands. The centred pan holds everything 20 samples back.
+constexpr size_t kPanDelay = 20;
+
+TEST_F(RenderEvents, AutomationAppliesAtItsTime)
+{
+    std::string out, err;
+    ASSERT_EQ(Run("--set KeyMode=arp --keys '' --automate VoMi=0@0.5 --automate VoMi=1@0.75 " + source + " " + Path("out.wav"), out, err), 0) << err;
+    const auto x = Left(Path("out.wav"));
+    ASSERT_EQ(x.size(), input.size());
+    size_t first = x.size(), last = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (x[i] != 0.0f) {
+            first = std::min(first, i);
+            last = i;
+        }
+    // The engine applies an event before the 128-frame sub-block that ends
+    // at or after it.
+    EXPECT_GT(first, 22050u - 128 + kPanDelay);
+    EXPECT_LE(first, 22050u + kPanDelay);
+    EXPECT_GE(last, 33075u - 128 + kPanDelay);
+    EXPECT_LT(last, 33075u + kPanDelay);
+    for (size_t i = 22050 + kPanDelay; i < 33075 - 128; ++i)
+        ASSERT_EQ(x[i], input[i - kPanDelay]) << i;
+}
+
+TEST_F(RenderEvents, ExportedPresetRestoresTheRender)
+{
+    std::string out, err;
+    const std::string preset = Path("start.plist");
+    ASSERT_EQ(Run("--set VoiceVocoderMix=0 --set Output_Gain=0.25 --set Panel_Top=scop --export-preset " + preset + " "
+                  + source + " " + Path("a.wav"), out, err), 0) << err;
+    const auto tree = ReadPlistXmlFile(preset, err);
+    ASSERT_TRUE(tree) << err;
+    const CPlist* p = tree->Find("Preset");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Find("VoiceVocoderMix")->DoubleValue(), 0.0);
+    EXPECT_EQ(p->Find("OutputGain")->DoubleValue(), 0.25);
+    EXPECT_EQ(tree->Find("Globals")->Find("Panel Top")->Int32Value(), FourCC("scop"));
+    for (const char* section : {"Version", "Globals", "Sample Select", "Sample Transport"})
+        EXPECT_NE(tree->Find(section), nullptr) << section;
+
+    // The preset alone renders the same; --set after it still wins; and it
+    // exports again unchanged.
+    ASSERT_EQ(Run("--preset " + preset + " --export-preset " + Path("again.plist") + " " + source + " " + Path("b.wav"), out, err), 0) << err;
+    EXPECT_EQ(Left(Path("b.wav")), Left(Path("a.wav")));
+    EXPECT_EQ(Slurp(Path("again.plist")), Slurp(preset));
+    ASSERT_EQ(Run("--preset " + preset + " --set Output_Gain=0.5 " + source + " " + Path("c.wav"), out, err), 0) << err;
+    const auto c = Left(Path("c.wav"));
+    ASSERT_EQ(c.size(), input.size());
+    for (size_t i = 22050; i < c.size(); ++i) // the dry input, once gate and auto gain have settled
+        ASSERT_EQ(c[i], input[i - kPanDelay]) << i;
+
+    // A hand-written preset needs only the version and its sections.
+    CPlist handmade;
+    CPlist version, globals;
+    version.Set("TarvData", CPlist("LW4.0"));
+    globals.Set("Panel Bottom", CPlist("1935896432")); // a number as text reads as the number
+    handmade.Set("Version", version);
+    handmade.Set("Globals", globals);
+    ASSERT_TRUE(WritePlistXmlFile(Path("hand.plist"), handmade, err)) << err;
+    ASSERT_EQ(Run("--preset " + Path("hand.plist") + " --export-preset " + Path("hand-out.plist") + " " + source + " "
+                  + Path("d.wav"), out, err), 0) << err;
+    const auto handOut = ReadPlistXmlFile(Path("hand-out.plist"), err);
+    ASSERT_TRUE(handOut) << err;
+    EXPECT_EQ(handOut->Find("Globals")->Find("Panel Bottom")->Int32Value(), FourCC("scop"));
+}
+
+TEST_F(RenderEvents, MidiFileEventsAreScheduledAtTheirSampleTimes)
+{
+    WriteBytes("song.mid", SmallSong());
+    std::string out, err;
+    ASSERT_EQ(Run("--list-events --tail 0.5 --midi " + Path("song.mid") + " --automate DeMi=0.5@0.25 " + source + " " + Path("out.wav"), out, err), 0)
+        << err;
+    EXPECT_EQ(out, "11025 para DeMi 0.5\n"
+                   "22050 midi 93 57 90\n"
+                   "44100 midi 93 57 0\n"
+                   "44100 midi E3 0 80\n")
+        << "the controller at 2 s lies beyond the render";
+
+    // A host at 48 kHz counts in its own samples.
+    ASSERT_EQ(Run("--list-events --host-rate 48000 --midi " + Path("song.mid") + " --tail 1.5 " + source + " " + Path("out.wav"), out, err), 0)
+        << err;
+    EXPECT_EQ(out, "24000 midi 93 57 90\n"
+                   "48000 midi 93 57 0\n"
+                   "48000 midi E3 0 80\n"
+                   "96000 midi B3 1 64\n");
+}
+
+TEST_F(RenderEvents, BrokenPresetsAndMidiFilesAreRefused)
+{
+    std::string error;
+    {
+        std::ofstream text(Path("notes.txt"));
+        text << "not a property list\n";
+    }
+    CPlist noVersion;
+    noVersion.Set("Preset", CPlist());
+    ASSERT_TRUE(WritePlistXmlFile(Path("old.plist"), noVersion, error));
+    CPlist wrongVersion;
+    CPlist v;
+    v.Set("TarvData", CPlist("LW3.0"));
+    wrongVersion.Set("Version", v);
+    ASSERT_TRUE(WritePlistXmlFile(Path("v3.plist"), wrongVersion, error));
+    std::vector<uint8_t> song = SmallSong();
+    WriteBytes("cut.mid", std::vector<uint8_t>(song.begin(), song.end() - 6));
+    std::vector<uint8_t> format2 = song;
+    format2[9] = 2;
+    WriteBytes("format2.mid", format2);
+
+    const std::string out = Path("out.wav");
+    const struct {
+        std::string args;
+        std::string mentions;
+    } cases[] = {
+        {"--preset " + Path("notes.txt"), "notes.txt"},
+        {"--preset " + Path("missing.plist"), "missing.plist"},
+        {"--preset " + Path("old.plist"), "old.plist"},
+        {"--preset " + Path("v3.plist"), "v3.plist"},
+        {"--midi " + Path("cut.mid"), "cut.mid"},
+        {"--midi " + Path("format2.mid"), "format 2"},
+        {"--midi " + Path("notes.txt"), "notes.txt"},
+        {"--export-preset /nonexistent-folder/x.plist", "/nonexistent-folder/x.plist"},
+        {"--automate VoMi=0.5", "ADDRESS=VALUE@SECONDS"},
+        {"--automate Eq24=0.5@1", "Eq24"},
+        {"--automate Delay_Mix=0.5@1", "Delay_Mix"},
+        {"--automate DeMi=x@1", "DeMi=x@1"},
+        {"--automate DeMi=1@-2", "DeMi=1@-2"},
+    };
+    for (const auto& c : cases) {
+        std::string stdoutText, err;
+        EXPECT_NE(Run(c.args + " " + source + " " + out, stdoutText, err), 0) << c.args;
+        EXPECT_EQ(err.rfind("larkwell-render: error: ", 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(out)) << c.args;
+        for (const auto& entry : fs::directory_iterator(dir))
+            EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << c.args;
+    }
+}
