@@ -1,6 +1,7 @@
 // larkwell-render with presets, MIDI files and automation, driven as a user
 // would: files in, files out, exit codes, the printed event schedule.
 
+#include "support/RenderFixture.h"
 #include "support/Signals.h"
 #include "sys/archive/PlistXml.h"
 #include "sys/codec/AudioFile.h"
@@ -20,61 +21,21 @@ using namespace lw;
 
 namespace {
 
-class RenderEvents : public ::testing::Test {
+class RenderEvents : public lwtest::RenderFixture {
 protected:
-    fs::path dir;
     std::vector<float> input;
     std::string source;
 
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(::testing::TempDir()) / (std::string("lwevents-") + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        RenderFixture::SetUp();
         input = lwtest::Sine(440, 44100, 44100, 0.4);
-        CAudioData d;
-        d.sampleRate = 44100;
-        d.channels = 1;
-        d.samples = input;
-        std::string error;
-        source = Path("in.wav");
-        ASSERT_TRUE(WriteWavFile(source, d, SampleFormat::Float32, error)) << error;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string Path(const std::string& name) const { return (dir / name).string(); }
-
-    static std::string Slurp(const std::string& path)
-    {
-        std::ifstream f(path);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
+        source = WriteMono("in.wav", input, 44100);
     }
 
-    // Runs the renderer; returns its exit code, stdout in out, stderr in err.
     int Run(const std::string& args, std::string& out, std::string& err)
     {
-        const std::string outPath = Path("stdout.txt"), errPath = Path("stderr.txt");
-        const std::string cmd = std::string(LARKWELL_RENDER_EXE) + " -q " + args + " > " + outPath + " 2> " + errPath;
-        const int status = std::system(cmd.c_str());
-        out = Slurp(outPath);
-        err = Slurp(errPath);
-        fs::remove(outPath);
-        fs::remove(errPath);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    std::vector<float> Left(const std::string& path)
-    {
-        CAudioData d;
-        std::string error;
-        EXPECT_TRUE(ReadAudioFile(path, d, error)) << error;
-        std::vector<float> x(d.Frames());
-        for (size_t i = 0; i < x.size(); ++i)
-            x[i] = d.samples[i * static_cast<size_t>(d.channels)];
-        return x;
+        return RenderFixture::Run("-q " + args, out, err);
     }
 
     void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes)

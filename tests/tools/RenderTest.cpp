@@ -1,5 +1,6 @@
 // larkwell-render driven as a user would: files in, files out, exit codes.
 
+#include "support/RenderFixture.h"
 #include "support/Signals.h"
 #include "sys/codec/AudioFile.h"
 
@@ -14,66 +15,7 @@
 namespace fs = std::filesystem;
 using namespace lw;
 
-namespace {
-
-class RenderTest : public ::testing::Test {
-protected:
-    fs::path dir;
-
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(::testing::TempDir()) / (std::string("lwrender-") + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string Path(const std::string& name) const { return (dir / name).string(); }
-
-    std::string WriteMono(const std::string& name, const std::vector<float>& x, int rate)
-    {
-        CAudioData d;
-        d.sampleRate = rate;
-        d.channels = 1;
-        d.samples = x;
-        std::string error;
-        EXPECT_TRUE(WriteWavFile(Path(name), d, SampleFormat::Float32, error)) << error;
-        return Path(name);
-    }
-
-    // Runs the renderer; returns its exit code, stderr in err.
-    int Run(const std::string& args, std::string& err)
-    {
-        const std::string errPath = Path("stderr.txt");
-        const std::string cmd = std::string(LARKWELL_RENDER_EXE) + " " + args + " 2> " + errPath;
-        const int status = std::system(cmd.c_str());
-        std::ifstream f(errPath);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        err = ss.str();
-        fs::remove(errPath);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    CAudioData Read(const std::string& path)
-    {
-        CAudioData d;
-        std::string error;
-        EXPECT_TRUE(ReadAudioFile(path, d, error)) << error;
-        return d;
-    }
-
-    static std::vector<float> Channel(const CAudioData& d, int c)
-    {
-        std::vector<float> x(d.Frames());
-        for (size_t i = 0; i < x.size(); ++i)
-            x[i] = d.samples[i * static_cast<size_t>(d.channels) + static_cast<size_t>(c)];
-        return x;
-    }
-};
-
-} // namespace
+using RenderTest = lwtest::RenderFixture;
 
 TEST_F(RenderTest, DryPathReachesBothChannels)
 {
