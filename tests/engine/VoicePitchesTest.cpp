@@ -124,3 +124,79 @@ TEST_F(VoicePitches, ScaleCorrectionPlaysKeysAsScaleIntervals)
     S().Voice_Mode = FourCC("test");
     EXPECT_EQ(Pitches(), std::vector<float>({7, 11}));
 }
+
+// A 220 Hz voice (9 semitones above 130.8 Hz) through the pitch modes.
+TEST_F(VoicePitches, PitchModeTable)
+{
+    const auto tone = lwtest::Sine(220, 44100, 22050, 0.5);
+    const struct {
+        bool tracking, scale;
+        float gear, shift, scaleShift;
+        std::vector<int> keys, registers;
+        std::vector<float> expected;
+    } cases[] = {
+        // Tracking off: keys are plain semitones above C, plus registers and shift.
+        {false, false, 1, 0, 0, {48, 55}, {0}, {0, 7}},
+        {false, false, 1, 1, 0, {48}, {-12, 12}, {0, 24}},
+        // Tracking on: keys add to the sung pitch; the gear multiplies it.
+        {true, false, 1, 0, 0, {48, 52}, {0}, {9, 13}},
+        {true, false, 2, 0, 0, {48}, {0}, {18}},
+        {true, false, -1, 0, 0, {48}, {0}, {-9}},
+        {true, false, 1, -1, 0, {48}, {12}, {9}},
+        // Scale correction: the sung A is a scale step; keys are scale intervals above it.
+        {true, true, 1, 0, 0, {48, 52}, {0}, {9, 12}},
+        {true, true, 1, 0.4f, 0, {48}, {0}, {9}},  // shift in whole octaves only
+        {true, true, 1, 0.6f, 0, {48}, {0}, {21}},
+        // Scale correction without tracking: intervals above the key of the scale (D major here).
+        {false, true, 1, 0, 2.0f / 12, {48, 50}, {0}, {2, 4}},
+    };
+    for (const auto& c : cases) {
+        EngineHarness fresh;
+        CSettings& s = fresh.unit->Settings;
+        s.Pitch_Tracking = c.tracking;
+        s.Enable_Scale = c.scale;
+        s.Pitch_Exponent = c.gear;
+        s.Pitch_Shift = c.shift;
+        s.Scale_Shift = c.scaleShift;
+        s.Key.fill(false);
+        s.Register.fill(false);
+        for (int k : c.keys)
+            s.Key[static_cast<size_t>(k)] = true;
+        for (int r : c.registers)
+            s.Register[static_cast<size_t>(r + 24)] = true;
+        fresh.unit->State.engine_time = 1.0;
+        std::vector<float> p;
+        float out[24];
+        float inputpitch = 0;
+        for (size_t pos = 0; pos + 128 <= tone.size(); pos += 128) {
+            const int n = fresh.engine().ArpKeysPitchModeVoice(const_cast<float*>(tone.data() + pos), 128, out, inputpitch, false);
+            p.assign(out, out + n);
+        }
+        ASSERT_EQ(p.size(), c.expected.size());
+        for (size_t i = 0; i < p.size(); ++i)
+            EXPECT_NEAR(p[i], c.expected[i], 0.15) << "case tracking " << c.tracking << " scale " << c.scale << " gear " << c.gear
+                                                    << " shift " << c.shift << " voice " << i;
+    }
+}
+
+// The engine steps the arpeggio every T_arp seconds (within one sub-block).
+TEST_F(VoicePitches, ArpeggioStepsAtThePeriodItsSpeedAsksFor)
+{
+    Latch({48, 52, 55}, {0});
+    S().KeyMode = FourCC("arp");
+    S().ArpSpeed = 0.8f;
+    const double period = 8 * std::pow(0.00625, 0.8);
+    std::vector<float> in(128, 0.0f), l, r;
+    std::vector<double> stepTimes;
+    int lastKey = -1;
+    for (int call = 0; call < 44100 / 128; ++call) {
+        h.Call(in.data(), 128, static_cast<uint64_t>(call) * 128, l, r);
+        if (St().ArpKey != lastKey) {
+            stepTimes.push_back(St().engine_time);
+            lastKey = St().ArpKey;
+        }
+    }
+    ASSERT_GE(stepTimes.size(), 6u);
+    for (size_t i = 2; i < stepTimes.size(); ++i)
+        EXPECT_NEAR(stepTimes[i] - stepTimes[i - 1], period, 128.0 / 44100 + 1e-9) << i;
+}
