@@ -10,11 +10,20 @@
 
 namespace {
 
-void RunChain(benchmark::State& state, float hostRate)
+void RunChain(benchmark::State& state, float hostRate, bool allEffects = false)
 {
     auto unit = std::make_unique<lw::CUnitController>();
     lw::CMainQueue::Get().AttachToCurrentThread();
     unit->Act("Init View");
+    if (allEffects) {
+        lw::CSettings& s = unit->Settings;
+        s.Auto_Clip = 0.5f;
+        s.Auto_Gain = 0.5f;
+        s.Chorus_NewMix = 0.75f;
+        s.Delay_Mix = 0.8f;
+        s.Reverb_Mix = 0.8f;
+        s.AutoNoiseGate = true;
+    }
     unit->SetHostSampleRate(hostRate);
     unit->Act("Audio Specs");
     unit->SetReady();
@@ -38,8 +47,11 @@ void RunChain(benchmark::State& state, float hostRate)
 
 void BM_Process_44100(benchmark::State& state) { RunChain(state, 44100.0f); }
 void BM_Process_48000(benchmark::State& state) { RunChain(state, 48000.0f); }
+// Gate, distortion, pan-chorus, delay, reverb and auto gain all working.
+void BM_Process_AllEffects(benchmark::State& state) { RunChain(state, 44100.0f, true); }
 
 } // namespace
 
 BENCHMARK(BM_Process_44100)->Arg(64)->Arg(256)->Arg(4096);
 BENCHMARK(BM_Process_48000)->Arg(256);
+BENCHMARK(BM_Process_AllEffects)->Arg(256);

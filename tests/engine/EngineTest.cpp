@@ -299,3 +299,22 @@ TEST(TimeEffects, EngineDerivesAndSynchronisesItsPeriods)
     EXPECT_NEAR(h.engine().T_delay, expect[1], 1e-5);
     EXPECT_NE(h.engine().T_delay, 0.35f);
 }
+
+// On a route that can feed back, live play becomes REPEATED LIVE: the phrase
+// is heard only when the singer has stopped.
+TEST(Engine, RepeatedLiveRepeatsThePhraseAfterTheSingerStops)
+{
+    EngineHarness h;
+    h.unit->State.IsFeedbackProof = false;
+    h.unit->Settings.VoiceVocoderMix = 0;
+    std::vector<float> in(6 * 44100, 0.0f);
+    const auto phrase = lwtest::Sine(330, 44100, 44100, 0.3);
+    std::copy(phrase.begin(), phrase.end(), in.begin() + 44100); // 1 s silence, 1 s sung, silence
+    std::vector<float> l, r;
+    h.Render(in, 256, l, r);
+    EXPECT_EQ(h.unit->State.engine_playmode, FourCC("repe"));
+    EXPECT_LT(lwtest::Rms(l.data() + 44100 + 11025, 22050), 0.01); // not heard while singing
+    // The detector lets the level fall well below the voice before it calls
+    // the phrase finished (about two seconds here); then it is repeated.
+    EXPECT_GT(lwtest::Rms(l.data() + 9 * 44100 / 2, 22050), 0.15);
+}

@@ -86,3 +86,19 @@ TEST(Parameters, ConversionsBothWays)
     s.SetAudioUnitValueByParameter((uint64_t{1} << 32) | static_cast<uint32_t>(FourCC("Eq01")), 1);
     EXPECT_TRUE(s == before);
 }
+
+TEST(Parameters, EveryAddressRoundTripsThroughItsSetting)
+{
+    for (const ParameterInfo& p : ParameterTable()) {
+        CSettings s;
+        const auto a = static_cast<uint64_t>(static_cast<uint32_t>(p.address));
+        // A value inside the range that every conversion keeps exactly.
+        const float v = p.address == FourCC("Voco") ? 3.0f
+            : p.address == FourCC("ScSh") || p.address == FourCC("PiGe")                                          ? 2.0f
+            : p.address == FourCC("PiTr") || p.address == FourCC("PiCo")                                          ? 1.0f
+                                                                                                                   : 0.375f;
+        s.SetAudioUnitValueByParameter(a, v);
+        EXPECT_EQ(s.GetAudioUnitValueByParameter(a), v) << FourCCString(p.address);
+        EXPECT_FALSE(s == CSettings()) << FourCCString(p.address) << " wrote no setting";
+    }
+}
