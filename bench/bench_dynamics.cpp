@@ -13,6 +13,8 @@
 #include "dsp/CNoiseGate.h"
 #include "dsp/FilterBanks.h"
 
+#include "BenchSignals.h"
+
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -24,22 +26,9 @@ namespace {
 
 constexpr int kBlock = 128;
 
-std::vector<float> Noise(size_t n, float amplitude = 0.5f)
-{
-    std::mt19937 gen(11);
-    std::uniform_real_distribution<float> d(-amplitude, amplitude);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = d(gen);
-    return x;
-}
+std::vector<float> Noise(size_t n, float amplitude = 0.5f) { return lwbench::Noise(n, 11, amplitude); }
 
-double ThreadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
+using lwbench::ThreadCpuSeconds;
 
 double g_baseline = 0; // samples per CPU second of one full-rate band
 

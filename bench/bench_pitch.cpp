@@ -12,6 +12,8 @@
 #include "dsp/CAutoTune.h"
 #include "dsp/CDetect.h"
 
+#include "BenchSignals.h"
+
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -28,31 +30,13 @@ namespace {
 constexpr int kBlock = 128;
 constexpr float kFs = 44100;
 
-double ThreadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
+using lwbench::ThreadCpuSeconds;
 
 // One second of a sung-like tone: 20 harmonics falling 6 dB per octave, a
 // slow vibrato so that the tracker keeps updating.
 const std::vector<float>& Voice()
 {
-    static const std::vector<float> x = [] {
-        std::vector<float> v(44100 - 44100 % kBlock);
-        double phase = 0;
-        for (size_t i = 0; i < v.size(); ++i) {
-            const double t = static_cast<double>(i) / kFs;
-            const double f = 220.0 * std::exp2(0.3 / 12 * std::sin(2 * std::numbers::pi * 5.5 * t));
-            phase += 2 * std::numbers::pi * f / kFs;
-            double s = 0;
-            for (int k = 1; k <= 20; ++k)
-                s += std::sin(k * phase) / k;
-            v[i] = static_cast<float>(0.3 * s);
-        }
-        return v;
-    }();
+    static const std::vector<float> x = lwbench::SungTone(220.0, 44100 - 44100 % kBlock);
     return x;
 }
 

@@ -7,6 +7,8 @@
 #include "dsp/CFilter.h"
 #include "dsp/CSampleRateConverter.h"
 
+#include "BenchSignals.h"
+
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
 
@@ -20,22 +22,9 @@ namespace {
 
 constexpr int kBlock = 512; // input frames per call, a typical host block
 
-std::vector<float> Noise(size_t n)
-{
-    std::mt19937 gen(11);
-    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = d(gen);
-    return x;
-}
+std::vector<float> Noise(size_t n) { return lwbench::Noise(n, 11, 0.5f); }
 
-double ThreadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
+using lwbench::ThreadCpuSeconds;
 
 // Our converter's frames per CPU second by (fin, fout), for the ratio counter.
 std::map<std::pair<int, int>, double>& OurRates()

@@ -11,6 +11,8 @@
 #include "engine/CSettings.h"
 #include "engine/DesignerParams.h"
 
+#include "BenchSignals.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -26,12 +28,7 @@ constexpr int kBlock = 128;
 constexpr double kFs = 44100;
 constexpr double kC3 = 0.0029659865; // 130.8 Hz in cycles per engine sample
 
-double ThreadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
+using lwbench::ThreadCpuSeconds;
 
 // Voice pitches of a spread chord: semitones 0, 7, 12, 16, ... wrapped into
 // three octaves.

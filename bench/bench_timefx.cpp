@@ -13,6 +13,8 @@
 #include "dsp/CAudioReverb.h"
 #include "dsp/CRepeater.h"
 
+#include "BenchSignals.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -28,15 +30,7 @@ namespace {
 constexpr int kBlock = 128;
 constexpr double kFs = 44100;
 
-std::vector<float> Noise(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> d(-0.3f, 0.3f);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = d(gen);
-    return x;
-}
+std::vector<float> Noise(size_t n, unsigned seed) { return lwbench::Noise(n, seed, 0.3f); }
 
 void Count(benchmark::State& state, int64_t samples)
 {
@@ -130,12 +124,7 @@ void BM_Repeater(benchmark::State& state)
 }
 BENCHMARK(BM_Repeater);
 
-double ThreadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
+using lwbench::ThreadCpuSeconds;
 
 void BM_ReverbFile(benchmark::State& state, const char* inPath, const char* outPath)
 {

@@ -3,6 +3,8 @@
 
 #include "dsp/CAudioDelay.h"
 
+#include "support/Signals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,15 +34,7 @@ Stereo RunDelay(CAudioDelay& delay, const std::vector<float>& l, const std::vect
     return out;
 }
 
-std::vector<float> Noise(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = d(gen);
-    return x;
-}
+std::vector<float> Noise(size_t n, unsigned seed) { return lwtest::Noise(n, seed, 0.5f); }
 
 } // namespace
 

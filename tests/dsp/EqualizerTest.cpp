@@ -74,15 +74,7 @@ double PyramidGain(int L, double f, bool up)
     return lwtest::ToneAmplitude(y.data() + half, y.size() - half, f, rate);
 }
 
-std::vector<float> Noise(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> d(-1, 1);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = d(gen);
-    return x;
-}
+std::vector<float> Noise(size_t n, unsigned seed) { return lwtest::Noise(n, seed, 1.0f); }
 
 // Streams x through the equalizer in engine blocks (out empty: analysis).
 std::vector<float> Through(CEqualizer& eq, std::vector<float> x, bool process, const float* bank,

@@ -4,6 +4,8 @@
 #include "dsp/ButterWorth.h"
 #include "dsp/CFilter.h"
 
+#include "support/Signals.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -13,15 +15,7 @@ using namespace lw;
 
 namespace {
 
-std::vector<float> Noise(size_t n, unsigned seed = 1)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> d(-1, 1);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = d(gen);
-    return x;
-}
+std::vector<float> Noise(size_t n, unsigned seed = 1) { return lwtest::Noise(n, seed, 1.0f); }
 
 CFilter Designed(int kind, int order, double f1, double f2 = 0)
 {

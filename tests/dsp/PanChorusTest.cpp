@@ -3,6 +3,8 @@
 
 #include "dsp/CAudioPanChorus.h"
 
+#include "support/Signals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,15 +35,7 @@ Stereo RunPanChorus(CAudioPanChorus& pc, const std::vector<float>& x, float pos,
     return out;
 }
 
-std::vector<float> Noise(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = d(gen);
-    return x;
-}
+std::vector<float> Noise(size_t n, unsigned seed) { return lwtest::Noise(n, seed, 0.5f); }
 
 // Frequency of a sampled sweep from its mid-level crossings.
 double SweepRate(const std::vector<double>& v, double step)

@@ -15,15 +15,7 @@ using namespace lw;
 
 namespace {
 
-std::vector<float> Noise(size_t n, unsigned seed = 3)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = d(gen);
-    return x;
-}
+std::vector<float> Noise(size_t n, unsigned seed = 3) { return lwtest::Noise(n, seed, 0.5f); }
 
 // The whole signal through a fresh converter in one call.
 std::vector<float> Convert(int fin, int fout, const std::vector<float>& x)

@@ -16,15 +16,7 @@ using namespace lw;
 
 namespace {
 
-std::vector<float> Noise(size_t n, unsigned seed = 5)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> d(-1, 1);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = d(gen);
-    return x;
-}
+std::vector<float> Noise(size_t n, unsigned seed = 5) { return lwtest::Noise(n, seed, 1.0f); }
 
 std::vector<int> Sizes(const CSubSampler& s)
 {

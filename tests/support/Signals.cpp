@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
 
 namespace lwtest {
 
@@ -11,6 +12,16 @@ std::vector<float> Sine(double freq, double fs, size_t n, double amplitude)
     std::vector<float> x(n);
     for (size_t i = 0; i < n; ++i)
         x[i] = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * freq * static_cast<double>(i) / fs));
+    return x;
+}
+
+std::vector<float> Noise(size_t n, unsigned seed, float amplitude)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> d(-amplitude, amplitude);
+    std::vector<float> x(n);
+    for (auto& v : x)
+        v = d(gen);
     return x;
 }
 

@@ -7,6 +7,8 @@
 namespace lwtest {
 
 std::vector<float> Sine(double freq, double fs, size_t n, double amplitude = 0.5);
+// Uniform white noise in +-amplitude, the same for the same seed.
+std::vector<float> Noise(size_t n, unsigned seed, float amplitude = 1.0f);
 double Rms(const float* x, size_t n);
 inline double Rms(const std::vector<float>& x) { return Rms(x.data(), x.size()); }
 double Db(double ratio);
