@@ -1,0 +1,274 @@
+#!/usr/bin/python3
+"""Larkwell beside the programs users would otherwise pick, measured in one run.
+
+Installs the peers from Debian (rubberband-lv2, rubberband-cli, x42-plugins,
+calf-plugins, lv2file, aubio-tools, sox, espeak-ng), renders the same 60-second
+voice input through Larkwell and through each peer doing the same job, and
+prints one table: CPU seconds per second of audio, peak memory, latency
+measured on rendered audio (onset cross-correlation of a gated tone), and the
+ratio Larkwell / peer.
+
+Run on demand (not by CI):  /usr/bin/python3 bench/compare.py [--build DIR]
+Uses Debian's python3 with python3-numpy.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+
+FS = 44100
+PEER_PACKAGES = ["rubberband-lv2", "rubberband-cli", "x42-plugins", "calf-plugins", "lv2file",
+                 "aubio-tools", "sox", "espeak-ng", "python3-numpy", "time"]
+
+
+def ensure_packages():
+    missing = [p for p in PEER_PACKAGES
+               if subprocess.run(["dpkg-query", "-W", "-f=${Status}", p], capture_output=True,
+                                 text=True).stdout.find("install ok installed") < 0]
+    if missing:
+        sudo = [] if os.geteuid() == 0 else ["sudo"]
+        print("installing", " ".join(missing), file=sys.stderr)
+        subprocess.run(sudo + ["apt-get", "install", "-y", "-o", "DPkg::Lock::Timeout=300"] + missing,
+                       check=True)
+
+
+# --- WAV files (float32 or int16 in, float32 out) -------------------------------------------
+
+def write_wav(path, data, fs=FS):
+    data = np.asarray(data, dtype="<f4")
+    channels = 1 if data.ndim == 1 else data.shape[1]
+    raw = data.tobytes()
+    header = b"RIFF" + struct.pack("<I", 36 + len(raw)) + b"WAVEfmt " + struct.pack(
+        "<IHHIIHH", 16, 3, channels, fs, fs * 4 * channels, 4 * channels, 32) + b"data" + struct.pack(
+        "<I", len(raw))
+    with open(path, "wb") as f:
+        f.write(header + raw)
+
+
+def read_wav(path):
+    """Returns (frames x channels float array, rate); reads via sox into float32."""
+    raw = subprocess.run(["sox", path, "-t", "f32", "-e", "floating-point", "-"], capture_output=True,
+                         check=True).stdout
+    info = subprocess.run(["soxi", "-c", path], capture_output=True, text=True, check=True).stdout
+    rate = int(subprocess.run(["soxi", "-r", path], capture_output=True, text=True, check=True).stdout)
+    channels = int(info)
+    x = np.frombuffer(raw, dtype="<f4").reshape(-1, channels)
+    return x, rate
+
+
+# --- measuring a process ---------------------------------------------------------------------
+
+def run_measured(cmd, env=None):
+    """Runs cmd; returns (cpu seconds, peak resident MB, wall seconds).
+
+    GNU time reads the figures of the program itself: a child forked from
+    Python would report Python's resident set as its own peak."""
+    start = time.monotonic()
+    report = tempfile.NamedTemporaryFile(prefix="lwtime-", suffix=".txt", delete=False)
+    report.close()
+    proc = subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%U %S %M"] + cmd,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
+    wall = time.monotonic() - start
+    fields = open(report.name).read().split()
+    os.unlink(report.name)
+    if proc.returncode != 0:
+        raise RuntimeError("%s failed: %s" % (" ".join(cmd), proc.stderr.decode(errors="replace").strip()[-400:]))
+    user, system, peak_kb = float(fields[-3]), float(fields[-2]), float(fields[-1])
+    return user + system, peak_kb / 1024.0, wall
+
+
+def latency_ms(reference, output):
+    """Delay of output behind reference: envelope cross-correlation of a gated tone."""
+    def envelope(x):
+        e = np.abs(x)
+        k = 64
+        return np.convolve(e, np.ones(k) / k, mode="same")
+    a = envelope(reference)
+    b = envelope(output[: len(reference)])
+    n = 1 << int(np.ceil(np.log2(len(a) + len(b))))
+    c = np.fft.irfft(np.fft.rfft(b, n) * np.conj(np.fft.rfft(a, n)), n)
+    lag = int(np.argmax(c[: len(b)]))
+    return 1000.0 * lag / FS
+
+
+def pitch_hz(x, fs=FS, fmin=80, fmax=1000):
+    x = x - np.mean(x)
+    n = len(x)
+    spec = np.fft.rfft(x, 2 * n)
+    r = np.fft.irfft(spec * np.conj(spec))[:n]
+    r /= r[0] + 1e-20
+    lo, hi = int(fs / fmax), int(fs / fmin)
+    lag = lo + int(np.argmax(r[lo:hi]))
+    a, b, c = r[lag - 1], r[lag], r[lag + 1]
+    shift = 0.5 * (a - c) / (a - 2 * b + c) if (a - 2 * b + c) != 0 else 0
+    return fs / (lag + shift)
+
+
+# --- inputs ----------------------------------------------------------------------------------
+
+def make_voice(path, seconds, work):
+    """A minute of speech (espeak-ng), at 44.1 kHz mono."""
+    text = ("The quick brown fox jumps over the lazy dog. Sing a song of sixpence, a pocket full of rye. "
+            "Larkwell plays the human voice as an instrument, with pitch, formant and a filter bank. ") * 6
+    tmp = os.path.join(work, "espeak.wav")
+    subprocess.run(["espeak-ng", "-v", "en", "-s", "150", "-w", tmp, text], check=True)
+    subprocess.run(["sox", tmp, "-r", str(FS), "-c", "1", "-e", "floating-point", "-b", "32", path,
+                    "pad", "0", str(seconds), "trim", "0", str(seconds)], check=True)
+
+
+def make_gated_tone(path, freq=220.0):
+    t = np.arange(3 * FS) / FS
+    x = 0.3 * np.sin(2 * np.pi * freq * t)
+    x += 0.1 * np.sin(2 * np.pi * 2 * freq * t)
+    x[: FS] = 0
+    x[2 * FS:] = 0
+    write_wav(path, x.astype(np.float32))
+    return x
+
+
+def make_detuned_tone(path, freq):
+    t = np.arange(4 * FS) / FS
+    x = sum(0.3 / k * np.sin(2 * np.pi * k * freq * t) for k in range(1, 8))
+    write_wav(path, x.astype(np.float32))
+
+
+# --- the jobs --------------------------------------------------------------------------------
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default=os.environ.get("LARKWELL_BUILD_DIR", "build"))
+    ap.add_argument("--seconds", type=float, default=60.0)
+    args = ap.parse_args()
+    ensure_packages()
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    render = os.path.join(root, args.build, "tools", "render", "larkwell-render")
+    if not os.access(render, os.X_OK):
+        subprocess.run([os.path.join(root, "scripts", "build.sh"), "larkwell-render"], check=True)
+
+    work = tempfile.mkdtemp(prefix="lwcompare-")
+    try:
+        voice = os.path.join(work, "voice.wav")
+        make_voice(voice, args.seconds, work)
+        stereo_voice = os.path.join(work, "voice-stereo.wav")
+        # Calf's vocoder takes the voice left and the carrier right: a buzz at 110 Hz.
+        v, _ = read_wav(voice)
+        t = np.arange(len(v)) / FS
+        buzz = sum(np.sin(2 * np.pi * k * 110 * t) / k for k in range(1, 40)) * 0.2
+        write_wav(stereo_voice, np.stack([v[:, 0], buzz.astype(np.float32)], axis=1))
+        gated = os.path.join(work, "gated.wav")
+        gated_ref = make_gated_tone(gated)
+        detuned = os.path.join(work, "detuned.wav")
+        make_detuned_tone(detuned, 220.0 * 2 ** (40 / 1200.0))  # A plus 40 cents
+
+        # Rubber Band's bundle names its plugin #r3mono while the library exports
+        # lv2-rubberband-r3#mono: use a copy with the name fixed.
+        lv2 = os.path.join(work, "lv2")
+        shutil.copytree("/usr/lib/lv2/rubberband.lv2", os.path.join(lv2, "rubberband.lv2"))
+        for name in ("manifest.ttl", "lv2-rubberband.ttl"):
+            p = os.path.join(lv2, "rubberband.lv2", name)
+            s = open(p).read()
+            s = re.sub(r"rubberband:r3mono\b", "<http://breakfastquay.com/rdf/lv2-rubberband-r3#mono>", s)
+            open(p, "w").write(s)
+        env = dict(os.environ, LV2_PATH=lv2 + ":/usr/lib/lv2")
+
+        def lw(settings, keys=None, registers=None, inp=voice, tail=0):
+            def cmd(i, o):
+                c = [render, "-q"]
+                for s in settings:
+                    c += ["--set", s]
+                if keys is not None:
+                    c += ["--keys", keys]
+                if registers is not None:
+                    c += ["--registers", registers]
+                if tail:
+                    c += ["--tail", str(tail)]
+                return c + [i, o]
+            return cmd
+
+        def lv2file(uri, params=(), connect=(), stereo=False):
+            def cmd(i, o):
+                c = ["lv2file", "-b", "128"]
+                for p in params:
+                    c += ["-p", p]
+                for k in connect:
+                    c += ["-c", k]
+                return c + ["-i", i, "-o", o, uri]
+            return cmd
+
+        natural_shift = lw(["Voice_Mode=natu", "Pitch_Tracking=true"], keys="52")
+        natural_correct = lw(["Voice_Mode=natu", "Pitch_Tracking=true", "Enable_Scale=true"], keys="48")
+        robot = lw(["Voice_Mode=robo", "Pitch_Tracking=true"], keys="48")
+        breath = lw(["Voice_Mode=brea", "Pitch_Tracking=true"], keys="48")
+        reverb = lw(["VoiceVocoderMix=0", "Reverb_Mix=1", "Reverb_Time=0.5"])
+        chain = lw(["Voice_Mode=robo", "Delay_Mix=0.7", "Reverb_Mix=0.8", "Chorus_NewMix=0.75", "Auto_Clip=0.3",
+                    "Auto_Gain=0.5"], keys="48,52,55", registers="-24,-12,-5,0,7,12,19,24")
+        rubberband = lv2file("http://breakfastquay.com/rdf/lv2-rubberband-r3#mono", ["semitones:4", "formant:1"])
+        fat1 = lv2file("http://gareus.org/oss/lv2/fat1")
+        calf_vocoder = lv2file("http://calf.sourceforge.net/plugins/Vocoder", ["bands:3"],
+                               ["2:in_l", "2:in_r", "1:sidechain", "1:sidechain2"])
+        calf_reverb = lv2file("http://calf.sourceforge.net/plugins/Reverb", [], ["1:in_l", "1:in_r"])
+
+        pairs = [
+            ("pitch shift +4 st", "NATURAL, 1 voice", natural_shift, voice, "Rubber Band R3 (formant)",
+             rubberband, voice),
+            ("pitch correction C major", "NATURAL + scale", natural_correct, voice, "x42 fat1", fat1, voice),
+            ("24-band vocoder", "ROBOT", robot, voice, "Calf Vocoder 24", calf_vocoder, stereo_voice),
+            ("24-band vocoder", "BREATH", breath, voice, "Calf Vocoder 24", calf_vocoder, stereo_voice),
+            ("reverb", "Larkwell reverb", reverb, voice, "Calf Reverb", calf_reverb, voice),
+        ]
+        seconds = args.seconds
+        rows = []
+        for job, ours_name, ours, ours_in, peer_name, peer, peer_in in pairs:
+            out = os.path.join(work, "ours.wav")
+            cpu, mem, _ = run_measured(ours(ours_in, out), env)
+            lat_out = os.path.join(work, "ours-gated.wav")
+            run_measured(ours(gated, lat_out), env)
+            lat = latency_ms(gated_ref, read_wav(lat_out)[0][:, 0])
+            pout = os.path.join(work, "peer.wav")
+            pcpu, pmem, _ = run_measured(peer(peer_in, pout), env)
+            platency = None
+            if peer_in == voice:
+                plat_out = os.path.join(work, "peer-gated.wav")
+                run_measured(peer(gated, plat_out), env)
+                platency = latency_ms(gated_ref, read_wav(plat_out)[0][:, 0])
+            rows.append((job, ours_name, cpu / seconds, mem, lat, peer_name, pcpu / seconds, pmem, platency))
+
+        # The whole chain with 24 voices and every effect, against real time.
+        cout = os.path.join(work, "chain.wav")
+        ccpu, cmem, _ = run_measured(chain(voice, cout), env)
+
+        # Pitch correction of a tone 40 cents sharp of A.
+        corr = {}
+        for name, cmd in (("Larkwell", natural_correct), ("fat1", fat1)):
+            o = os.path.join(work, "corrected.wav")
+            run_measured(cmd(detuned, o), env)
+            y = read_wav(o)[0][:, 0]
+            f = pitch_hz(y[2 * FS: 3 * FS])
+            corr[name] = 1200 * np.log2(f / 220.0)
+
+        print()
+        print("%-26s %-18s %9s %8s %9s | %-24s %9s %8s %9s | %7s %7s" % (
+            "job", "Larkwell", "CPU s/s", "peak MB", "lat ms", "peer", "CPU s/s", "peak MB", "lat ms",
+            "CPU x", "lat x"))
+        for job, on, c, m, l, pn, pc, pm, pl in rows:
+            print("%-26s %-18s %9.4f %8.1f %9.1f | %-24s %9.4f %8.1f %9s | %7.2f %7s" % (
+                job, on, c, m, l, pn, pc, pm, "%.1f" % pl if pl is not None else "-", c / pc,
+                "%.2f" % (l / pl) if pl else "-"))
+        print("%-26s %-18s %9.4f %8.1f %9s | real time x %.1f" % (
+            "whole chain, 24 voices", "ROBOT + effects", ccpu / seconds, cmem, "-", seconds / ccpu))
+        print("pitch correction of A + 40 cents: Larkwell %+.1f cents, fat1 %+.1f cents from A" % (
+            corr["Larkwell"], corr["fat1"]))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
