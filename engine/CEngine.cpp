@@ -1,6 +1,7 @@
 #include "engine/CEngine.h"
 
 #include "dsp/FilterBanks.h"
+#include "sys/assets/CAssets.h"
 #include "engine/CEngineController.h"
 #include "engine/Parameters.h"
 #include "engine/TimeEffects.h"
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <string>
 
 namespace lw {
 
@@ -77,21 +80,57 @@ void CEngine::Init(float fs)
     Reverb.Init(fs);
     AutoGain.Init();
     NoiseGate.Init();
-    // The sampler's mode, the
-    // sampler's mode, the ROBOT vocoder (24 bands) with its 128 note banks
-    // ("bank %d.bank" for notes -48 ... 79 of the "Robot Banks" data set) and
-    // the BREATH noise loop ("LW Noise Loop.wav" of the "Audio" data set).
+    // The fluent sampler's mode is set here once it exists.
+    BankVocoder.Init(24, 4.0f);
+    LoadRobotBanks();
+    LoadNoiseLoop();
+    designerSynth.Init();
+    visualDesignerSynth.Init();
+    designerSynth.m_VoicedNoisePlayer = &VoicedNoisePlayer;
+    visualDesignerSynth.m_VoicedNoisePlayer = &VoicedNoisePlayer;
     AutoTune.Init(fs);
     audiowriter = nullptr;
     m_cleanInProgress = false;
+}
+
+void CEngine::LoadRobotBanks()
+{
+    // A missing data set or entry leaves that bank empty: its voices are silent.
+    const std::optional<CPlist> banks = CAssets::DictionaryFromDataSet("Robot Banks");
+    for (int i = 0; i < 128; ++i) {
+        const CPlist* entry = banks ? banks->Find("bank " + std::to_string(i - 48) + ".bank") : nullptr;
+        const auto* data = entry ? entry->AsData() : nullptr;
+        if (data)
+            BankKey[i].Init(data->data(), data->size());
+        else
+            BankKey[i].Init(nullptr, 0);
+    }
+}
+
+void CEngine::LoadNoiseLoop()
+{
+    // 16-bit mono samples after a 44-byte header; without the loop the
+    // BREATH carrier and the designer's voiced noise are silent.
+    const std::optional<CPlist> audio = CAssets::DictionaryFromDataSet("Audio");
+    const CPlist* entry = audio ? audio->Find("LW Noise Loop.wav") : nullptr;
+    const auto* wav = entry ? entry->AsData() : nullptr;
+    if (!wav || wav->size() <= 44) {
+        VoicedNoisePlayer.Init(nullptr, 0, true);
+        return;
+    }
+    const int count = static_cast<int>((wav->size() - 44) / 2);
+    VoicedNoisePlayer.Init(wav->data() + 44, count, true);
 }
 
 void CEngine::Clean()
 {
     {
         std::lock_guard<CRecursiveLock> lock(m_unitController->AudioLock);
+        BankVocoder.Clean();
+        ps.Clean();
         eq.Clean();
         eq2.Clean();
+        vc.Clean();
         Repeater.Clean();
         Distortion.Clean();
         Delay.Clean();
@@ -100,7 +139,9 @@ void CEngine::Clean()
         AutoGain.Clean();
         NoiseGate.Clean();
         AutoTune.Init(0); // 0 selects 44100
-        // The voice and sampler units are cleaned here once they exist.
+        designerSynth.Clean();
+        visualDesignerSynth.Clean();
+        // The fluent sampler is cleaned here once it exists.
     }
     m_cleanInProgress = false;
 }
@@ -510,14 +551,6 @@ void CEngine::HandleParameterEvent(int address, float value)
     // settings through the host's parameter tree, not at render time.
     if (info && info->appliedAtRender)
         m_unitController->Settings.SetAudioUnitValueByParameter(a, value);
-}
-
-void CEngine::Vocoders(float* in, int n, float* out, float* eqvalues, int nvoices, float* pitches, bool pause,
-    float inputpitch, bool crossfade)
-{
-    // The five voices (vocoders, pitch shifter, synthesizers) replace this
-    // pass-through; they also write the 24 band levels into eqvalues.
-    std::memcpy(out, in, sizeof(float) * static_cast<size_t>(n));
 }
 
 } // namespace lw

@@ -9,9 +9,8 @@
 // gain. After the sub-blocks: meters, modal fade, the invalid-output guard,
 // the tape hook and the output gain.
 //
-// Units still to be built (the voices and the sampler) are marked at their
-// place in the chain; until they exist the chain passes the signal through
-// unchanged there.
+// The fluent sampler is still to be built; its places in the chain are
+// marked, and until it exists the sampler play mode is silent.
 
 #include "dsp/CAudioAutoGain.h"
 #include "dsp/CAudioDelay.h"
@@ -19,10 +18,16 @@
 #include "dsp/CAudioReverb.h"
 #include "dsp/CAudioDistortion.h"
 #include "dsp/CAutoTune.h"
+#include "dsp/CBank.h"
+#include "dsp/CBankVocoder.h"
+#include "dsp/CDesignerSynth.h"
 #include "dsp/CEqualizer.h"
 #include "dsp/CNoiseGate.h"
+#include "dsp/CPitchShifter.h"
 #include "dsp/CRepeater.h"
 #include "dsp/CSampleRateConverter.h"
+#include "dsp/CSynth.h"
+#include "dsp/CVocoder.h"
 #include "engine/CEngineBase.h"
 #include "engine/CTapeSink.h"
 
@@ -67,6 +72,8 @@ public:
 
     // Sub-block length for N engine frames: equal pieces of at most 128.
     static int SubBlockLength(int N);
+    // The robot bank a voice pitch plays: the nearest note folded by octaves into 0 ... 100.
+    static int RobotBankIndex(float pitch);
 
     float m_FS = 44100.0f;
     bool m_cleanInProgress = false;
@@ -79,8 +86,15 @@ public:
     float m_vocoded[kSubBlock];
     float m_plout[kSubBlock], m_prout[kSubBlock];
     float m_rec_out[2 * kRecFrames];
-    CEqualizer eq;  // NATURAL voice: formant shift, equalizer and strobe of the shifted voice
-    CEqualizer eq2; // band analyser of the live input while the repeater listens
+    CBankVocoder BankVocoder; // ROBOT
+    CBank BankKey[128];       // one robot bank per note; index i is note i - 48
+    CPitchShifter ps;         // NATURAL
+    CEqualizer eq;            // NATURAL: formant shift, equalizer and strobe of the shifted voice
+    CEqualizer eq2;           // band analyser of the live input while the repeater listens
+    CVocoder vc;              // BREATH, DESIGNER, DESIGNER TEST
+    CDesignerSynth designerSynth;
+    CDesignerSynth visualDesignerSynth; // one period of the designer wave for the screen
+    CSynth VoicedNoisePlayer;           // BREATH carrier: the noise loop at the voice pitches
     CRepeater Repeater;
     CAutoTune AutoTune;
     CAudioDistortion Distortion;
@@ -106,6 +120,8 @@ private:
     void RunSubBlocks(float* in, float* outL, float* outR, int N, double ratio, uint64_t spanTime, int& eventCursor,
         const SpanSetup& setup, float* eqvalues);
     void SilenceCall();
+    void LoadRobotBanks();
+    void LoadNoiseLoop();
     int MaxHostFramesPerSpan() const;
 };
 

@@ -71,6 +71,7 @@ TEST(Engine, GainKnobsSpanTwentyDecibelsEachWay)
 TEST(Engine, SilentUntilSwitchedOnAndWhileMuted)
 {
     EngineHarness h;
+    h.unit->Settings.VoiceVocoderMix = 0;
     const auto in = lwtest::Sine(440, 44100, 512);
     std::vector<float> l, r;
     h.unit->State.VU.fill(0.5f);
@@ -92,6 +93,7 @@ TEST(Engine, SilentUntilSwitchedOnAndWhileMuted)
 TEST(Engine, NanAtTheStartOfAnInputSilencesThatCallOnly)
 {
     EngineHarness h;
+    h.unit->Settings.VoiceVocoderMix = 0;
     auto in = lwtest::Sine(440, 44100, 512);
     std::vector<float> l, r;
     h.Call(in.data(), 512, 0, l, r);
@@ -108,6 +110,7 @@ TEST(Engine, NanAtTheStartOfAnInputSilencesThatCallOnly)
 TEST(Engine, InvalidOutputSilencesUntilTheCleanUpHasRun)
 {
     EngineHarness h;
+    h.unit->Settings.VoiceVocoderMix = 0;
     auto in = lwtest::Sine(440, 44100, 512);
     in[300] = std::numeric_limits<float>::infinity();
     std::vector<float> l, r;

@@ -71,7 +71,7 @@ TEST_F(EffectsRender, ReverbDecaysAtTheTimeTheSettingsAskFor)
     const auto src = WriteMono("burst.wav", Burst(200, 0.03, 0.1, 0.1), kFs);
     for (const double reverbTime : {0.25, 0.75}) { // 1 s and 3 s
         std::string err;
-        ASSERT_EQ(Run("-q --set Reverb_Mix=1 --set Reverb_Time=" + std::to_string(reverbTime) + " --tail 8 " + src + " "
+        ASSERT_EQ(Run("-q --set VoiceVocoderMix=0 --set Reverb_Mix=1 --set Reverb_Time=" + std::to_string(reverbTime) + " --tail 8 " + src + " "
                           + Path("out.wav"),
                       err),
             0)
@@ -88,7 +88,7 @@ TEST_F(EffectsRender, DelayRepeatsAtTheDelayTime)
     const auto src = WriteMono("burst.wav", burst, kFs);
     for (const double delayTime : {0.3, 0.5, 0.9}) {
         std::string err;
-        ASSERT_EQ(Run("-q --set Delay_Mix=1 --set Delay_Loop=0.5 --set Delay_Time=" + std::to_string(delayTime)
+        ASSERT_EQ(Run("-q --set VoiceVocoderMix=0 --set Delay_Mix=1 --set Delay_Loop=0.5 --set Delay_Time=" + std::to_string(delayTime)
                           + " --tail 2 " + src + " " + Path("out.wav"),
                       err),
             0)

@@ -1,0 +1,53 @@
+#pragma once
+// Voice-like test signals for the vocoders: a vowel (harmonics shaped by two
+// formant resonances), a flat buzz, and seeded white noise.
+
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace lwtest {
+
+// Harmonics of f0 below fmax with the amplitudes amp(f); spread phases keep
+// the crest low.
+template <typename Amp>
+std::vector<float> Harmonics(double f0, double fs, size_t n, double fmax, Amp amp)
+{
+    std::vector<double> acc(n, 0.0);
+    for (int h = 1; h * f0 < fmax; ++h) {
+        const double f = h * f0, a = amp(f), phase = 0.7 * h * h;
+        for (size_t i = 0; i < n; ++i)
+            acc[i] += a * std::sin(2 * std::numbers::pi * f * static_cast<double>(i) / fs + phase);
+    }
+    return std::vector<float>(acc.begin(), acc.end());
+}
+
+// A vowel: each harmonic at peak x (resonance at F1 + resonance at F2 + a
+// floor of 0.01), resonance bandwidths bw1 and bw2 in Hz.
+inline std::vector<float> Vowel(double f0, double fs, size_t n, double F1, double F2, double peak = 0.1,
+                                double bw1 = 90, double bw2 = 150, double fmax = 5000)
+{
+    return Harmonics(f0, fs, n, fmax, [&](double f) {
+        return peak * (1 / (1 + std::pow((f - F1) / bw1, 2)) + 1 / (1 + std::pow((f - F2) / bw2, 2)) + 0.01);
+    });
+}
+
+// Harmonics of f0 below fmax, all of amplitude a.
+inline std::vector<float> Buzz(double f0, double fs, size_t n, double a, double fmax = 4000)
+{
+    return Harmonics(f0, fs, n, fmax, [a](double) { return a; });
+}
+
+inline std::vector<float> WhiteNoise(size_t n, unsigned seed, float amplitude = 0.5f)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> d(-amplitude, amplitude);
+    std::vector<float> x(n);
+    for (auto& v : x)
+        v = d(gen);
+    return x;
+}
+
+} // namespace lwtest
