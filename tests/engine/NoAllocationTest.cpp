@@ -31,8 +31,12 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 TEST(EngineRealtime, ProcessAllocatesNothing)
 {
-    for (float rate : {44100.0f, 48000.0f, 16000.0f}) {
+    const char* voices[] = {"robo", "natu", "brea", "desi", "test"};
+    int v = 0;
+    for (float rate : {44100.0f, 48000.0f, 16000.0f, 44100.0f, 22050.0f}) {
         lwtest::EngineHarness h(rate);
+        h.unit->Settings.Voice_Mode = lw::FourCC(voices[v++ % 5]);
+        h.unit->Settings.Key[52] = h.unit->Settings.Key[55] = true;
         auto in = lwtest::Sine(440, rate, 4096);
         h.AddParameterEvent(10, "DeMi", 0.5f);
         h.unit->State.MicThru = true;
