@@ -216,26 +216,29 @@ def main():
                                ["2:in_l", "2:in_r", "1:sidechain", "1:sidechain2"])
         calf_reverb = lv2file("http://calf.sourceforge.net/plugins/Reverb", [], ["1:in_l", "1:in_r"])
 
+        # (job, ours, command, input, peer, command, input, latency measured)
         pairs = [
             ("pitch shift +4 st", "NATURAL, 1 voice", natural_shift, voice, "Rubber Band R3 (formant)",
-             rubberband, voice),
-            ("pitch correction C major", "NATURAL + scale", natural_correct, voice, "x42 fat1", fat1, voice),
-            ("24-band vocoder", "ROBOT", robot, voice, "Calf Vocoder 24", calf_vocoder, stereo_voice),
-            ("24-band vocoder", "BREATH", breath, voice, "Calf Vocoder 24", calf_vocoder, stereo_voice),
-            ("reverb", "Larkwell reverb", reverb, voice, "Calf Reverb", calf_reverb, voice),
+             rubberband, voice, True),
+            ("pitch correction C major", "NATURAL + scale", natural_correct, voice, "x42 fat1", fat1, voice, True),
+            ("24-band vocoder", "ROBOT", robot, voice, "Calf Vocoder 24", calf_vocoder, stereo_voice, True),
+            ("24-band vocoder", "BREATH", breath, voice, "Calf Vocoder 24", calf_vocoder, stereo_voice, True),
+            ("reverb", "Larkwell reverb", reverb, voice, "Calf Reverb", calf_reverb, voice, False),
         ]
         seconds = args.seconds
         rows = []
-        for job, ours_name, ours, ours_in, peer_name, peer, peer_in in pairs:
+        for job, ours_name, ours, ours_in, peer_name, peer, peer_in, with_latency in pairs:
             out = os.path.join(work, "ours.wav")
             cpu, mem, _ = run_measured(ours(ours_in, out), env)
-            lat_out = os.path.join(work, "ours-gated.wav")
-            run_measured(ours(gated, lat_out), env)
-            lat = latency_ms(gated_ref, read_wav(lat_out)[0][:, 0])
+            lat = None
+            if with_latency:
+                lat_out = os.path.join(work, "ours-gated.wav")
+                run_measured(ours(gated, lat_out), env)
+                lat = latency_ms(gated_ref, read_wav(lat_out)[0][:, 0])
             pout = os.path.join(work, "peer.wav")
             pcpu, pmem, _ = run_measured(peer(peer_in, pout), env)
             platency = None
-            if peer_in == voice:
+            if with_latency and peer_in == voice:
                 plat_out = os.path.join(work, "peer-gated.wav")
                 run_measured(peer(gated, plat_out), env)
                 platency = latency_ms(gated_ref, read_wav(plat_out)[0][:, 0])
@@ -259,9 +262,9 @@ def main():
             "job", "Larkwell", "CPU s/s", "peak MB", "lat ms", "peer", "CPU s/s", "peak MB", "lat ms",
             "CPU x", "lat x"))
         for job, on, c, m, l, pn, pc, pm, pl in rows:
-            print("%-26s %-18s %9.4f %8.1f %9.1f | %-24s %9.4f %8.1f %9s | %7.2f %7s" % (
-                job, on, c, m, l, pn, pc, pm, "%.1f" % pl if pl is not None else "-", c / pc,
-                "%.2f" % (l / pl) if pl else "-"))
+            print("%-26s %-18s %9.4f %8.1f %9s | %-24s %9.4f %8.1f %9s | %7.2f %7s" % (
+                job, on, c, m, "%.1f" % l if l is not None else "-", pn, pc, pm,
+                "%.1f" % pl if pl is not None else "-", c / pc, "%.2f" % (l / pl) if l is not None and pl else "-"))
         print("%-26s %-18s %9.4f %8.1f %9s | real time x %.1f" % (
             "whole chain, 24 voices", "ROBOT + effects", ccpu / seconds, cmem, "-", seconds / ccpu))
         print("pitch correction of A + 40 cents: Larkwell %+.1f cents, fat1 %+.1f cents from A" % (

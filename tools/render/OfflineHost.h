@@ -32,13 +32,20 @@ public:
         m_observer = std::move(observer);
     }
 
-    // Renders mono input (at the host rate) into interleaved stereo output of
-    // the same length. progress receives the fraction done now and then.
-    void Render(const std::vector<float>& input, std::vector<float>& output, const std::function<void(double)>& progress);
+    // Orders the events; call once, after adding them and before the first block.
+    void Begin();
+    // One host block: n (at most the block size) frames of mono input at the
+    // host rate in, n interleaved stereo frames out.
+    void ProcessBlock(const float* in, int n, float* outInterleaved);
+    // Host sample time of the next block.
+    uint64_t Position() const { return m_pos; }
+    int BlockSize() const { return m_block; }
 
 private:
     CUnitController& m_unit;
     int m_block;
+    uint64_t m_pos = 0;
+    size_t m_nextEvent = 0;
     std::vector<CEvent> m_events;
     std::function<void(const CEvent&, uint64_t)> m_observer;
 };

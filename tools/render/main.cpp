@@ -5,6 +5,7 @@
 #include "plugin/CUnitController.h"
 #include "sys/archive/PlistXml.h"
 #include "sys/codec/AudioFile.h"
+#include "sys/codec/AudioStream.h"
 #include "sys/foundation/CMainQueue.h"
 #include "sys/foundation/CPlist.h"
 #include "tools/render/CRenderImportHost.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +51,67 @@ bool ApplySetting(CSettings& settings, const std::string& name, const std::strin
     }
     error = "unknown setting or parameter '" + name + "'";
     return false;
+}
+
+// Reads, converts, renders and writes block by block, so memory stays small
+// whatever the length of the input.
+bool RenderStreaming(CAudioFileReader& reader, COfflineHost& host, int hostRate, size_t tailFrames, size_t expectedFrames,
+    const std::string& path, SampleFormat format, const std::function<void(double)>& progress, std::string& error)
+{
+    CAudioFileWriter writer;
+    if (!writer.Open(path, hostRate, 2, format, error))
+        return false;
+    CStreamResampler resampler;
+    const bool convert = hostRate != reader.SampleRate();
+    if (convert && !resampler.Init(reader.SampleRate(), hostRate, error))
+        return false;
+
+    host.Begin();
+    const int block = host.BlockSize();
+    std::vector<float> chunk(8192), pending, out(2 * static_cast<size_t>(block));
+    size_t used = 0; // frames of pending already rendered
+    size_t done = 0, lastReport = 0;
+    auto renderPending = [&](bool all) {
+        while (pending.size() - used >= static_cast<size_t>(block) || (all && used < pending.size())) {
+            const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(block), pending.size() - used));
+            host.ProcessBlock(pending.data() + used, n, out.data());
+            if (!writer.Write(out.data(), n))
+                return false;
+            used += static_cast<size_t>(n);
+            done += static_cast<size_t>(n);
+            if (progress && done - lastReport >= static_cast<size_t>(hostRate)) {
+                lastReport = done;
+                progress(std::min(0.999, static_cast<double>(done) / static_cast<double>(std::max<size_t>(expectedFrames, 1))));
+            }
+        }
+        pending.erase(pending.begin(), pending.begin() + static_cast<long>(used));
+        used = 0;
+        return true;
+    };
+
+    for (bool end = false; !end;) {
+        const long got = reader.ReadMono(chunk.data(), static_cast<long>(chunk.size()));
+        if (got < 0) {
+            error = "cannot read the audio of the input";
+            return false;
+        }
+        end = got == 0;
+        if (convert) {
+            if (!resampler.Process(chunk.data(), got, end, pending, error))
+                return false;
+        } else {
+            pending.insert(pending.end(), chunk.begin(), chunk.begin() + got);
+        }
+        if (end)
+            pending.resize(pending.size() + tailFrames, 0.0f);
+        if (!renderPending(end)) {
+            error = "cannot write the output (disk full?)";
+            return false;
+        }
+    }
+    if (progress)
+        progress(1.0);
+    return writer.Close(error);
 }
 
 // A temporary file beside the output, renamed over it only on success, so a
@@ -99,20 +162,16 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    CAudioData in;
-    if (!ReadAudioFile(options.input, in, error))
+    CAudioFileReader reader;
+    if (!reader.Open(options.input, error))
         return Fail(error);
-    std::vector<float> mono = MixToMono(in);
-    const int hostRate = options.hostRate > 0 ? options.hostRate : in.sampleRate;
+    const int hostRate = options.hostRate > 0 ? options.hostRate : reader.SampleRate();
     if (hostRate < 8000 || hostRate > 384000)
-        return Fail("the input's rate of " + std::to_string(in.sampleRate) + " Hz is not supported; use --host-rate");
-    if (hostRate != in.sampleRate) {
-        std::vector<float> converted;
-        if (!ResampleOffline(mono, in.sampleRate, hostRate, converted, error))
-            return Fail(error);
-        mono.swap(converted);
-    }
-    mono.resize(mono.size() + static_cast<size_t>(options.tail * hostRate + 0.5), 0.0f);
+        return Fail("the input's rate of " + std::to_string(reader.SampleRate()) + " Hz is not supported; use --host-rate");
+    const auto tailFrames = static_cast<size_t>(options.tail * hostRate + 0.5);
+    // The length at the host rate, for the progress bar and the late-event note.
+    const auto expectedFrames = static_cast<size_t>(
+        static_cast<double>(reader.Frames()) * hostRate / reader.SampleRate() + 0.5) + tailFrames;
 
     // Read every input and check every output place before spending time
     // on the render.
@@ -160,7 +219,7 @@ int main(int argc, char** argv)
     unit->SetReady();
 
     const bool showProgress = !options.quiet && isatty(STDERR_FILENO)
-        && mono.size() > static_cast<size_t>(3 * hostRate);
+        && expectedFrames > static_cast<size_t>(3 * hostRate);
     auto progress = [&](double fraction) {
         if (!showProgress)
             return;
@@ -186,19 +245,14 @@ int main(int argc, char** argv)
     if (!options.quiet) {
         size_t late = 0;
         for (const MidiFileEvent& m : midi.Events())
-            late += MidiFile::SampleTime(m.seconds, hostRate) >= mono.size();
+            late += MidiFile::SampleTime(m.seconds, hostRate) >= expectedFrames;
         for (const Automation& a : options.automations)
-            late += MidiFile::SampleTime(a.seconds, hostRate) >= mono.size();
+            late += MidiFile::SampleTime(a.seconds, hostRate) >= expectedFrames;
         if (late > 0)
             std::fprintf(stderr, "larkwell-render: note: %zu event%s after the end of the render (see --tail)\n", late,
                 late == 1 ? " falls" : "s fall");
     }
-    CAudioData out;
-    out.sampleRate = hostRate;
-    out.channels = 2;
-    host.Render(mono, out.samples, progress);
-
-    if (!WriteWavFile(temporary, out, options.format, error)) {
+    if (!RenderStreaming(reader, host, hostRate, tailFrames, expectedFrames, temporary, options.format, progress, error)) {
         std::remove(temporary.c_str());
         return Fail(error);
     }
