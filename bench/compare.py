@@ -207,7 +207,17 @@ def main():
         natural_correct = lw(["Voice_Mode=natu", "Pitch_Tracking=true", "Enable_Scale=true"], keys="48")
         robot = lw(["Voice_Mode=robo", "Pitch_Tracking=true"], keys="48")
         breath = lw(["Voice_Mode=brea", "Pitch_Tracking=true"], keys="48")
-        reverb = lw(["VoiceVocoderMix=0", "Reverb_Mix=1", "Reverb_Time=0.5"])
+        # Our reverb alone (the engine's reverb stage at Reverb_Time 0.5, full
+        # mix), on the same audio, through the benchmark's file mode.
+        bench_timefx = os.path.join(root, args.build, "bench", "bench_timefx")
+        if not os.access(bench_timefx, os.X_OK):
+            subprocess.run([os.path.join(root, "scripts", "build.sh"), "bench_timefx"], check=True)
+
+        def reverb(i, o):
+            raw_in, raw_out = os.path.join(work, "reverb-in.f32"), os.path.join(work, "reverb-out.f32")
+            subprocess.run(["sox", i, "-c", "2", "-t", "f32", raw_in], check=True)
+            return ["env", "LW_REVERB_IN=" + raw_in, "LW_REVERB_OUT=" + raw_out, bench_timefx,
+                    "--benchmark_filter=^BM_ReverbFile", "--benchmark_min_time=0"]
         chain = lw(["Voice_Mode=robo", "Delay_Mix=0.7", "Reverb_Mix=0.8", "Chorus_NewMix=0.75", "Auto_Clip=0.3",
                     "Auto_Gain=0.5"], keys="48,52,55", registers="-24,-12,-5,0,7,12,19,24")
         rubberband = lv2file("http://breakfastquay.com/rdf/lv2-rubberband-r3#mono", ["semitones:4", "formant:1"])

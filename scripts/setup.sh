@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
   libsndfile1-dev libsamplerate0-dev libplist-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  espeak-ng
+  espeak-ng sox
 )
 
 missing=()
