@@ -48,6 +48,7 @@ void CAudioReverb::Clean()
     m_time = -1;
     m_mix = -1;
     m_t = 0;
+    m_resting = false;
     Set(1, 0.5f);
 }
 
@@ -69,6 +70,21 @@ void CAudioReverb::Set(float time, float mix)
 
 void CAudioReverb::Act(const float* inL, const float* inR, float* outL, float* outR, int n)
 {
+    // With the mix at 0 the unit would pass its input dry and its tail is
+    // never heard: rest, and start again from a silent room when the mix
+    // comes back.
+    if (m_mix == 0.0f) {
+        CopyIfApart(inL, outL, n);
+        CopyIfApart(inR, outR, n);
+        m_resting = true;
+        m_t += n;
+        return;
+    }
+    if (m_resting) {
+        m_resting = false;
+        if (m_unit)
+            m_unit->Reset();
+    }
     for (int w = 0; w < n; w += kPiece) {
         const int k = std::min(kPiece, n - w);
         m_plin = inL + w;

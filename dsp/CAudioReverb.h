@@ -45,6 +45,7 @@ private:
     float m_time = -1;
     float m_mix = -1;
     double m_t = 0;
+    bool m_resting = false; // mix at 0: the unit is not run
 };
 
 // The unit's input: the piece of the block being rendered.

@@ -410,3 +410,30 @@ TEST(CAudioReverb, PassesTheDryInputWhenTheUnitCannotRender)
     exited.Act(l.data(), r.data(), ol.data(), orr.data(), 3000);
     EXPECT_EQ(ol, l);
 }
+
+TEST(CAudioReverb, RestsAtZeroMixAndResumesFromASilentRoom)
+{
+    CAudioReverb reverb;
+    reverb.Init(kFs);
+    std::vector<float> l(4096, 0.0f), r(4096, 0.0f), ol(4096), orr(4096);
+    l[0] = r[0] = 1.0f;
+    reverb.Set(2.0f, 1.0f);
+    reverb.Act(l.data(), r.data(), ol.data(), orr.data(), 4096); // a tail starts ringing
+
+    reverb.Set(2.0f, 0.0f); // mix off: the input passes exactly
+    const auto noise = lwtest::Noise(4096, 9, 0.3f);
+    reverb.Act(noise.data(), noise.data(), ol.data(), orr.data(), 4096);
+    EXPECT_EQ(ol, noise);
+    EXPECT_EQ(orr, noise);
+
+    // Back on: the old tail is gone, silence stays silence, and a new
+    // impulse rings as before.
+    reverb.Set(2.0f, 1.0f);
+    std::fill(l.begin(), l.end(), 0.0f);
+    std::fill(r.begin(), r.end(), 0.0f);
+    reverb.Act(l.data(), r.data(), ol.data(), orr.data(), 4096);
+    EXPECT_EQ(lwtest::Rms(ol), 0.0);
+    l[0] = r[0] = 1.0f;
+    reverb.Act(l.data(), r.data(), ol.data(), orr.data(), 4096);
+    EXPECT_GT(lwtest::Rms(ol.data() + 2048, 2048), 1e-3);
+}
