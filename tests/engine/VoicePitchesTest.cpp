@@ -200,3 +200,31 @@ TEST_F(VoicePitches, ArpeggioStepsAtThePeriodItsSpeedAsksFor)
     for (size_t i = 2; i < stepTimes.size(); ++i)
         EXPECT_NEAR(stepTimes[i] - stepTimes[i - 1], period, 128.0 / 44100 + 1e-9) << i;
 }
+
+// A note change in ROBOT mode fades from the old notes to the new over the
+// first 80 samples of the sub-block: two identical engines, one asked to
+// cross-fade and one not, agree from sample 80 on and differ before.
+TEST(RobotVoice, NoteChangeCrossFadesOverEightySamples)
+{
+    EngineHarness a, b;
+    const auto tone = lwtest::Sine(200, 44100, 128 * 40, 0.3);
+    float outA[128], outB[128], eq[24];
+    float pitchA[1] = {9.0f}, pitchC[1] = {12.0f};
+    for (int block = 0; block < 39; ++block) {
+        for (EngineHarness* h : {&a, &b}) {
+            std::fill(eq, eq + 24, -1.0f);
+            h->engine().Vocoders(const_cast<float*>(tone.data() + 128 * block), 128, block % 2 ? outA : outB, eq, 1, pitchA,
+                false, 0.0f, true);
+        }
+    }
+    std::fill(eq, eq + 24, -1.0f);
+    a.engine().Vocoders(const_cast<float*>(tone.data() + 128 * 39), 128, outA, eq, 1, pitchC, false, 0.0f, true);
+    std::fill(eq, eq + 24, -1.0f);
+    b.engine().Vocoders(const_cast<float*>(tone.data() + 128 * 39), 128, outB, eq, 1, pitchC, false, 0.0f, false);
+    double before = 0;
+    for (int i = 0; i < 80; ++i)
+        before += std::fabs(outA[i] - outB[i]);
+    EXPECT_GT(before, 1e-3);
+    for (int i = 80; i < 128; ++i)
+        EXPECT_EQ(outA[i], outB[i]) << i;
+}
