@@ -1,4 +1,5 @@
 #include "engine/CEngine.h"
+#include "sys/assets/CAssets.h"
 #include "support/EngineHarness.h"
 #include "support/Signals.h"
 
@@ -227,4 +228,25 @@ TEST(RobotVoice, NoteChangeCrossFadesOverEightySamples)
     EXPECT_GT(before, 1e-3);
     for (int i = 80; i < 128; ++i)
         EXPECT_EQ(outA[i], outB[i]) << i;
+}
+
+// Without the data sets the engine still runs: the robot banks are empty and
+// the noise loop holds nothing, so ROBOT and BREATH fall silent (ROBOT keeps
+// only the voice's own hiss above 5 kHz, next to nothing for a tone).
+TEST(MissingDataSets, RobotAndBreathFallSilent)
+{
+    CAssets::OverrideDataSetForTesting("Robot Banks", std::nullopt);
+    CAssets::OverrideDataSetForTesting("Audio", std::nullopt);
+    for (const char* voice : {"robo", "brea"}) {
+        EngineHarness h;
+        h.unit->Settings.Voice_Mode = FourCC(voice);
+        EXPECT_TRUE(h.engine().BankKey[57].Empty());
+        const auto tone = lwtest::Sine(200, 44100, 22050, 0.3);
+        std::vector<float> l, r;
+        h.Render(tone, 256, l, r);
+        EXPECT_LT(lwtest::Rms(l), 1e-4) << voice;
+    }
+    CAssets::RestoreDataSetsForTesting();
+    EngineHarness h;
+    EXPECT_FALSE(h.engine().BankKey[57].Empty());
 }
