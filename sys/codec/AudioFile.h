@@ -25,10 +25,4 @@ bool ReadAudioFile(const std::string& path, CAudioData& out, std::string& error)
 // and a one-line reason in error; a partly written file may remain.
 bool WriteWavFile(const std::string& path, const CAudioData& data, SampleFormat format, std::string& error);
 
-// Mixes interleaved frames down to one channel (the mean of the channels).
-std::vector<float> MixToMono(const CAudioData& data);
-
-// High-quality offline rate conversion of one channel (libsamplerate).
-bool ResampleOffline(const std::vector<float>& in, int fromRate, int toRate, std::vector<float>& out, std::string& error);
-
 } // namespace lw

@@ -2,6 +2,7 @@
 // Voice-like test signals for the vocoders: a vowel (harmonics shaped by two
 // formant resonances), a flat buzz, and seeded white noise.
 
+#include "support/Signals.h"
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -42,12 +43,7 @@ inline std::vector<float> Buzz(double f0, double fs, size_t n, double a, double 
 
 inline std::vector<float> WhiteNoise(size_t n, unsigned seed, float amplitude = 0.5f)
 {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> d(-amplitude, amplitude);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = d(gen);
-    return x;
+    return Noise(n, seed, amplitude);
 }
 
 } // namespace lwtest
