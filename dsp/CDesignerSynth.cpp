@@ -90,9 +90,20 @@ void CDesignerSynth::RenderVoiceNoise(State& st, int i, int count, float step, c
             g[j] = 2 * CMath::fast_urnd() - 1;
     }
 
+    // A one-coefficient filter is the identity (the knob's centre).
+    if (wave.m_noise_filter_nab > 1)
+        FilterVoiceNoise(st.m_noise_filter[i], g, count, wave);
+
+    const ClipFlat shape = ClipFlat::Make(p.m_noise_clipflat, 0.98f);
+    if (shape.shapes)
+        for (int j = 0; j < count; ++j)
+            g[j] = shape.Apply(g[j]);
+}
+
+void CDesignerSynth::FilterVoiceNoise(CFilter& nf, float* g, int count, const CDesignerWave& wave)
+{
     // Setting a CFilter clears its history, so the coefficients are only set
     // when the wave brought new ones.
-    CFilter& nf = st.m_noise_filter[i];
     bool same = nf.Mode() == kFilterBand && nf.Count() == wave.m_noise_filter_nab;
     for (int c = 0; same && c < wave.m_noise_filter_nab; ++c)
         same = nf.A(c) == static_cast<float>(wave.m_noise_filter_a[c]) &&
@@ -100,11 +111,6 @@ void CDesignerSynth::RenderVoiceNoise(State& st, int i, int count, float step, c
     if (!same)
         nf.Set(kFilterBand, wave.m_noise_filter_nab, wave.m_noise_filter_a, wave.m_noise_filter_b);
     nf.Act(g, g, count);
-
-    const ClipFlat shape = ClipFlat::Make(p.m_noise_clipflat, 0.98f);
-    if (shape.shapes)
-        for (int j = 0; j < count; ++j)
-            g[j] = shape.Apply(g[j]);
 }
 
 void CDesignerSynth::Render(State& st, float* out, int n, int k, const float* freqs, const CDesignerWave& wave,

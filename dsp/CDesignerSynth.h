@@ -61,6 +61,7 @@ private:
 
     void Render(State& st, float* out, int n, int k, const float* freqs, const CDesignerWave& wave, bool visual);
     void RenderVoiceNoise(State& st, int i, int count, float step, const CDesignerWave& wave);
+    static void FilterVoiceNoise(CFilter& filter, float* noise, int count, const CDesignerWave& wave);
 
     State m_state;
     State m_fade; // the cross-fade's copy, kept here rather than on the stack

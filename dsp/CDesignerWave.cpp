@@ -173,9 +173,12 @@ void CDesignerWave::SetNoiseFilter()
         gain = 1 + d * d * d * (voiced ? 50 : 1);
     }
     // A rate too low for the band edges (or none at all) leaves the noise
-    // unfiltered rather than designing an unstable filter.
+    // unfiltered rather than designing an unstable filter. At the knob's
+    // centre the blended filter is the identity: say so, so that nobody
+    // runs it.
     const bool valid = std::isfinite(fs) && f1 > 0 && f1 < 0.5 && (kind != kFilterBand || (f2 > f1 && f2 < 0.5));
-    if (!valid) {
+    const bool identity = beta == 0 && gain == 1;
+    if (!valid || identity) {
         m_noise_filter_nab = 1;
         m_noise_filter_a[0] = m_noise_filter_b[0] = 1;
         return;
