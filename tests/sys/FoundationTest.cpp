@@ -1,3 +1,4 @@
+#include "sys/foundation/CHostClock.h"
 #include "sys/foundation/CPerform.h"
 #include "sys/foundation/CRecursiveLock.h"
 #include "sys/foundation/FourCC.h"
@@ -46,10 +47,13 @@ TEST(MainQueue, DelayedWorkWaitsForItsTime)
 {
     CMainQueue::Get().AttachToCurrentThread();
     bool ran = false;
-    CPerform::AfterDelayOnMainThread(0.05, [&] { ran = true; });
+    const double posted = CHostClock::Seconds();
+    CPerform::AfterDelayOnMainThread(0.2, [&] { ran = true; });
     CMainQueue::Get().Pump();
-    EXPECT_FALSE(ran);
-    CPerform::Wait(0.2);
+    if (CHostClock::Seconds() - posted < 0.2) { // unless this thread was held up that long
+        EXPECT_FALSE(ran);
+    }
+    CPerform::Wait(0.4);
     EXPECT_TRUE(ran);
 }
 
