@@ -16,29 +16,6 @@
 
 namespace lw {
 
-namespace {
-
-// Adds add to v, wraps it into 0 ... range-1 and returns the number of wraps
-// (negative when going down).
-int WrapAdd(int& v, int add, int range)
-{
-    if (range <= 0) {
-        v = 0;
-        return 0;
-    }
-    const int sum = v + add;
-    int wraps = sum / range;
-    int rest = sum % range;
-    if (rest < 0) {
-        rest += range;
-        --wraps;
-    }
-    v = rest;
-    return wraps;
-}
-
-} // namespace
-
 int CEngine::ArpKeysPitchModeVoice(float* in, int n, float* pitches, float& inputpitch, bool pause)
 {
     CEngineController& C = *m_unitController;
@@ -116,7 +93,7 @@ int CEngine::ArpKeysPitchModeVoice(float* in, int n, float* pitches, float& inpu
                 : pattern == FourCC("d")           ? -1
                 : pattern == FourCC("du")          ? phase
                                                    : -phase;
-            auto step = [&](int d) { return WrapAdd(oct, WrapAdd(key, WrapAdd(reg, d, nR), nK), nO); };
+            auto step = [&](int d) { return CMath::CarryAdd(oct, CMath::CarryAdd(key, CMath::CarryAdd(reg, d, nR), nK), nO); };
             if (step(dir) != 0 && (pattern == FourCC("du") || pattern == FourCC("ud"))) {
                 step(-2 * dir); // bounce at either end without repeating the end note
                 phase = -phase;

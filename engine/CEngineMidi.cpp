@@ -7,6 +7,7 @@
 
 #include "engine/CEngine.h"
 #include "engine/CEngineController.h"
+#include "engine/Parameters.h"
 #include "sys/foundation/CMainQueue.h"
 
 #include <algorithm>
@@ -18,28 +19,6 @@ namespace {
 void PostedCursetModified(void* c, int64_t) { static_cast<CEngineController*>(c)->cursetSetModified(); }
 void PostedSelectPreset(void* c, int64_t index) { static_cast<CEngineController*>(c)->midiSelectPresetItem(static_cast<int>(index)); }
 void PostedSelectSample(void* c, int64_t index) { static_cast<CEngineController*>(c)->midiSelectSampleItem(static_cast<int>(index)); }
-
-// The setting a MIDI controller writes, by parameter address.
-float* ControllerTargetField(CSettings& s, int32_t address)
-{
-    switch (address) {
-    case FourCC("FoSh"): return &s.Formant_Shift;
-    case FourCC("PiSh"): return &s.Pitch_Shift;
-    case FourCC("AuGa"): return &s.Auto_Gain;
-    case FourCC("ChSp"): return &s.Chorus_Speed;
-    case FourCC("ChMi"): return &s.Chorus_NewMix;
-    case FourCC("DeLo"): return &s.Delay_Loop;
-    case FourCC("DeTi"): return &s.Delay_Time;
-    case FourCC("DeMi"): return &s.Delay_Mix;
-    case FourCC("VoMi"): return &s.VoiceVocoderMix;
-    case FourCC("StSl"): return &s.Strobo_Slew;
-    case FourCC("ReTi"): return &s.Reverb_Time;
-    case FourCC("ReMi"): return &s.Reverb_Mix;
-    case FourCC("AuPa"): return &s.Auto_Pan;
-    case FourCC("AuCl"): return &s.Auto_Clip;
-    default: return nullptr;
-    }
-}
 
 int32_t ControllerAddress(int controller)
 {
@@ -139,7 +118,7 @@ void CEngine::HandleMidiEvent(uint8_t status, uint8_t data1, uint8_t data2, int 
 
     if (target == 0)
         return;
-    float* field = ControllerTargetField(Settings, target);
+    float* field = SettingsFieldOfAddress(Settings, target);
     if (!field)
         return;
     *field = targetValue;

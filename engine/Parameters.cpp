@@ -63,8 +63,9 @@ constexpr std::array<ParameterInfo, 57> MakeTable()
 
 constexpr std::array<ParameterInfo, 57> kTable = MakeTable();
 
-// The float field behind a plain (identity-mapped) address, or null.
-float* PlainField(CSettings& s, int32_t a)
+} // namespace
+
+float* SettingsFieldOfAddress(CSettings& s, int32_t a)
 {
     switch (a) {
     case FourCC("FoSh"): return &s.Formant_Shift;
@@ -98,8 +99,6 @@ float* PlainField(CSettings& s, int32_t a)
     default: return nullptr;
     }
 }
-
-} // namespace
 
 std::span<const ParameterInfo> ParameterTable() { return kTable; }
 
@@ -145,7 +144,7 @@ float CSettings::GetAudioUnitValueByParameter(uint64_t address) const
     case FourCC("PiCo"): return Enable_Scale ? 1.0f : 0.0f;
     case FourCC("ScSh"): return static_cast<float>((nearest(12.0 * Scale_Shift) + 12000) % 12);
     default: {
-        const float* f = PlainField(const_cast<CSettings&>(*this), a);
+        const float* f = SettingsFieldOfAddress(const_cast<CSettings&>(*this), a);
         return f ? *f : 0.0f;
     }
     }
@@ -175,7 +174,7 @@ void CSettings::SetAudioUnitValueByParameter(uint64_t address, float value)
     case FourCC("PiCo"): Enable_Scale = value != 0.0f; return;
     case FourCC("ScSh"): Scale_Shift = value / 12.0f; return;
     default:
-        if (float* f = PlainField(*this, a))
+        if (float* f = SettingsFieldOfAddress(*this, a))
             *f = value;
         return;
     }

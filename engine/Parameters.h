@@ -19,6 +19,9 @@ struct ParameterInfo {
 std::span<const ParameterInfo> ParameterTable();
 // The entry for an address (equalizer bands resolve to their band), or null.
 const ParameterInfo* FindParameter(uint64_t address);
+// The float setting an address writes unchanged (the knobs, not the voice,
+// pitch switches, scale shift or bands), or null.
+float* SettingsFieldOfAddress(CSettings& settings, int32_t address);
 // Band index 0 ... 23 for an 'Eq' address, or -1 for any other address.
 int EqualizerBandOfAddress(uint64_t address);
 
