@@ -1,15 +1,53 @@
 #include "plugin/CUnitController.h"
 
+#include "engine/CConst.h"
+#include "engine/Parameters.h"
+#include "sys/foundation/CHostClock.h"
 #include "sys/foundation/CPerform.h"
 
+#include <map>
 #include <mutex>
+#include <vector>
 
 namespace lw {
+
+namespace {
+
+// The sections a host saves with its project.
+constexpr const char* kHostStateSections = "Globals|Preset|Sample Select|Sample Transport";
+
+template <size_t N>
+std::vector<std::string> Strings(const std::array<const char*, N>& texts)
+{
+    return {texts.begin(), texts.end()};
+}
+
+std::vector<std::string> SplitAtBars(std::string_view text)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t bar = text.find('|', start);
+        parts.emplace_back(text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+        if (bar == std::string_view::npos)
+            return parts;
+        start = bar + 1;
+    }
+}
+
+} // namespace
 
 CUnitController::CUnitController()
     : Engine(*this)
 {
     m_pEngine = &Engine;
+}
+
+CUnitController::~CUnitController()
+{
+    if (m_displayTimer)
+        m_displayTimer->Invalidate();
+    Teardown();
 }
 
 void CUnitController::Act(std::string_view event)
@@ -18,17 +56,249 @@ void CUnitController::Act(std::string_view event)
         State.Init();
         Settings.Init();
         State.Main = FourCC("off");
+        m_hosttime = m_hoststarttime = CHostClock::Seconds();
         initEngine();
+        // Shared defaults, libraries, MIDI input and the screen's bring-up
+        // join here as they are built.
+    } else if (event == "Init Audio") {
+        m_parameterTree = InitParameterTree();
+        m_pEngine = &Engine;
+    } else if (event == "Init Final") {
+        if (!m_didGetSettingsFromHost)
+            presetItemSelectWithName(m_isEffect ? "CYLON SILVER" : "CYLON BY YOUR COMMAND");
+        CPerform::AfterDelayOnMainThread(0.1, [this, alive = Alive()] {
+            if (!alive.expired())
+                ReadyStep();
+        });
+    } else if (event == "Exit") {
+        // The unit's own MIDI input shuts down here once it exists.
     } else if (event == "Audio Specs") {
         Engine.InitResampling();
     } else if (event == "Audio Reset") {
         cleanEngine();
+    } else if (event.starts_with("Message:")) {
+        ActMessage(event.substr(8));
+    }
+    // "View Bounds Change" and "Context Name" need no action without a screen.
+}
+
+void CUnitController::ActMessage(std::string_view m)
+{
+    auto after = [m](std::string_view prefix) { return std::string(m.substr(prefix.size())); };
+    if (m.starts_with("Audio Route")) {
+        std::vector<std::string> parts = SplitAtBars(m);
+        parts.resize(5);
+        setAudioRouteInName(parts[1], parts[2], parts[3], parts[4]);
+    } else if (m.starts_with("SelectPreset:")) {
+        presetItemSelectWithName(after("SelectPreset:"));
+    } else if (m.starts_with("SelectSettings")) {
+        // The factory settings live in the shared defaults, which come with
+        // the storage layer; until then there is nothing to select.
+    } else if (m.starts_with("MicAccess:")) {
+        State.NoMic = !CPlist(after("MicAccess:")).BoolValue();
+    } else if (m.starts_with("OpenSharedTempFile:")) {
+        openSharedTempFile(after("OpenSharedTempFile:"));
+    } else if (m.starts_with("Preset:")) {
+        Settings.Panel_Top = FourCC("pres");
+        presetSelectPlusAll(after("Preset:"));
+    } else if (m.starts_with("Tape:")) {
+        Settings.Panel_Top = FourCC("tape");
+        tapeItemSelect(after("Tape:"));
+        tapeSetState(FourCC("play"));
+    } else if (m.starts_with("Sample:")) {
+        setEffectivePlayMode(FourCC("samp"), false);
+        samplerInitForPlay(after("Sample:"));
+        Settings.Panel_Top = FourCC("samp");
+    } else if (m == "Intro") {
+        State.Intro = FourCC("init");
+    }
+    // "menuAction:" entries open links and the store, which come with the
+    // platform services; unknown messages are ignored.
+}
+
+std::shared_ptr<au::AUParameterTree> CUnitController::InitParameterTree()
+{
+    using au::AudioUnitParameterUnit;
+    auto address = [](const char* code) { return static_cast<au::AUParameterAddress>(static_cast<uint32_t>(FourCC(code))); };
+    std::vector<std::shared_ptr<au::AUParameterNode>> vocoder = {
+        ParamWithName("Voice", address("Voco"), 0, 4, AudioUnitParameterUnit::Indexed, Strings(CConst::audioUnitStringsVoiceMode)),
+        ParamWithName("Formant Shift", address("FoSh"), 0, 1, AudioUnitParameterUnit::Generic),
+        ParamWithName("Pitch Shift", address("PiSh"), -3, 3, AudioUnitParameterUnit::Generic),
+        ParamWithName("Pitch Tracking", address("PiTr"), 0, 1, AudioUnitParameterUnit::Indexed, Strings(CConst::audioUnitStringsOffOn)),
+        ParamWithName("Pitch Gear", address("PiGe"), 0, 2, AudioUnitParameterUnit::Indexed, Strings(CConst::audioUnitStringsPitchGear)),
+        ParamWithName("Pitch Correction", address("PiCo"), 0, 1, AudioUnitParameterUnit::Indexed, Strings(CConst::audioUnitStringsOffOn)),
+        ParamWithName("Scale Shift", address("ScSh"), 0, 11, AudioUnitParameterUnit::Indexed, Strings(CConst::audioUnitStringsScaleShift)),
+    };
+    // The designer and effect groups list their parameters by name, as the
+    // table's order would not be alphabetical.
+    std::map<std::string, int32_t> designer, effects;
+    for (const ParameterInfo& p : ParameterTable()) {
+        const std::string code = FourCCString(p.address);
+        static const std::string_view kDesigner = "SiClSiHaSiMiTrClTrSkTrMiPuWiPuSmPuMiNoClNoFiNoMiXPhaMiMi";
+        static const std::string_view kEffects = "AuClAuPaAuGaDeLoDeTiDeMiChSpChMiReTiReMiStSlVoMi";
+        auto in = [&code](std::string_view list) {
+            for (size_t i = 0; i + 4 <= list.size(); i += 4)
+                if (list.substr(i, 4) == code)
+                    return true;
+            return false;
+        };
+        if (in(kDesigner))
+            designer[p.name] = p.address;
+        else if (in(kEffects))
+            effects[p.name] = p.address;
+    }
+    std::vector<std::shared_ptr<au::AUParameterNode>> bands;
+    for (int i = 0; i < 24; ++i) {
+        const char code[5] = {'E', 'q', static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10), 0};
+        bands.push_back(ParamWithName("Eq " + std::to_string(i + 1), address(code), 0, 1, AudioUnitParameterUnit::Generic));
+    }
+    auto tree = std::make_shared<au::AUParameterTree>(std::vector<std::shared_ptr<au::AUParameterNode>>{
+        ParamGroupWithName("Vocoder", std::move(vocoder)),
+        ParamGroupWithName("Designer", ParamArrayWithDescription(designer)),
+        ParamGroupWithName("Effects", ParamArrayWithDescription(effects)),
+        ParamGroupWithName("Equalizer", std::move(bands)),
+    });
+
+    // The tree reads and writes the settings; a host's value is stored as
+    // the settings store it (the voice by its index, the gear's 0 as -1).
+    tree->implementorValueProvider = [this](const au::AUParameter& p) {
+        return Settings.GetAudioUnitValueByParameter(p.address());
+    };
+    tree->implementorValueObserver = [this](const au::AUParameter& p, au::AUValue value) {
+        Settings.SetAudioUnitValueByParameter(p.address(), value);
+    };
+    tree->implementorStringFromValueCallback = [this](const au::AUParameter& p, const au::AUValue* value) {
+        return Settings.GetAudioUnitStringByParameterValue(p.address(), value ? *value : p.value());
+    };
+    m_parameterTree = tree;
+    audioUnitAllSettingsToParametersWithTouch(false);
+    return tree;
+}
+
+void CUnitController::audioUnitAllSettingsToParametersWithTouch(bool touch)
+{
+    if (!m_parameterTree)
+        return;
+    for (au::AUParameter* p : m_parameterTree->parameters()) {
+        const float v = Settings.GetAudioUnitValueByParameter(p->address());
+        p->setValue(v, m_parameterObserverToken, 0, au::AUParameterAutomationEventType::Value);
+        if (touch)
+            SendTouchToHostForParam(p, v, true, true, true);
     }
 }
 
-void CUnitController::SetReady()
+std::optional<CPlist> CUnitController::GetAdditionalState()
 {
+    return Settings.Export(kHostStateSections, true);
+}
+
+void CUnitController::SetAdditionalState(const CPlist& state)
+{
+    m_didGetSettingsFromHost = true;
+    Settings.Import(&state, true, this);
+    if (Settings.Panel_Top == FourCC("none"))
+        Settings.Panel_Top = m_defaultTopPanel;
+    if (Settings.Panel_Bottom == FourCC("none"))
+        Settings.Panel_Bottom = FourCC("keys");
+    audioUnitAllSettingsToParametersWithTouch(false);
+    // The screen synchronises all its graphics here once it exists.
+}
+
+void CUnitController::setEffectivePlayMode(int32_t mode, bool verbose)
+{
+    {
+        std::lock_guard<CRecursiveLock> lock(AudioLock);
+        const int32_t current = effectivePlayModeIncludingRepeat(false);
+        if (mode == current)
+            return;
+        if (current == FourCC("test"))
+            Settings.Voice_Mode = FourCC("desi");
+        if (current == FourCC("tape"))
+            tapeSetState(FourCC("off"));
+        if (mode == FourCC("samp") || mode == FourCC("live"))
+            Settings.Play_Mode = mode;
+        if (mode == FourCC("desi") || mode == FourCC("test"))
+            Settings.Voice_Mode = mode;
+        if (mode != FourCC("desi")) {
+            State.Sampler = FourCC("off");
+            if (mode == FourCC("live"))
+                Engine.Repeater.Clean();
+        }
+    }
+    cursetSetModified();
+    // With verbose the screen shows the changed setting, once it exists.
+}
+
+void CUnitController::audioUnitAdaptSettings(bool verbose)
+{
+    if (m_isHostedByOwnApp)
+        return;
+    const int32_t mode = effectivePlayModeIncludingRepeat(false);
+    std::string notice;
+    int32_t needs = 0;
+    if (m_isEffect) {
+        if (mode == FourCC("samp"))
+            notice = "SAMPLER", needs = FourCC("inau");
+        else if (mode == FourCC("tape"))
+            notice = "TAPE", needs = FourCC("app");
+        else if (mode == FourCC("test"))
+            notice = "DESIGNER TEST", needs = FourCC("app");
+        if (!notice.empty())
+            setEffectivePlayMode(FourCC("live"), false);
+    } else {
+        if (mode == FourCC("live"))
+            notice = "LIVE", needs = FourCC("fxau");
+        else if (mode == FourCC("tape"))
+            notice = "TAPE", needs = FourCC("app");
+        if (!notice.empty())
+            setEffectivePlayMode(FourCC("samp"), false);
+    }
+    if (Settings.Panel_Top == FourCC("tape")) {
+        Settings.Panel_Top = FourCC("pres");
+        notice = "TAPE", needs = FourCC("app");
+    }
+    if (!notice.empty() && verbose)
+        audioUnitUnavailablePopup(notice, needs);
+}
+
+void CUnitController::audioUnitUnavailablePopup(const std::string& name, int32_t needs)
+{
+    // The screen's status text shows the two notices once it exists.
+}
+
+void CUnitController::setAudioRouteInName(const std::string& inName, const std::string& inType,
+    const std::string& outName, const std::string& outType)
+{
+    State.Audio_InName = inName;
+    State.Audio_InType = inType;
+    State.Audio_OutName = outName;
+    State.Audio_OutType = outType;
+    // Only the built-in microphone next to the built-in speaker can feed back.
+    State.IsFeedbackProof = !(inType == "MicrophoneBuiltIn" && outType == "Speaker");
+}
+
+void CUnitController::ReadyStep()
+{
+    if (!m_isHostedByOwnApp) {
+        if (m_isEffect)
+            setAudioRouteInName("AUDIO UNIT HOST", "Host", "AUDIO UNIT HOST", "Host");
+        else
+            setAudioRouteInName("NONE", "None", "AUDIO UNIT HOST", "Host");
+    }
+    m_displayTimer = CTime::DisplayTimer([this, alive = Alive()] {
+        if (!alive.expired())
+            displayTimer();
+    });
     State.Main = FourCC("on");
+}
+
+void CUnitController::displayTimer()
+{
+    m_hosttime = CHostClock::Seconds();
+    // The intro plays on the screen, which is not built yet.
+    if (m_hosttime - m_hoststarttime > 10.0 && State.Main == FourCC("on") && State.Intro == 0 && !m_isHostedByOwnApp)
+        audioUnitAdaptSettings(true);
+    // The screen synchronises with the settings here once it exists.
 }
 
 void CUnitController::initEngine()
@@ -38,7 +308,9 @@ void CUnitController::initEngine()
 
 void CUnitController::cleanEngine()
 {
-    CPerform::OnMainThread([this] {
+    CPerform::OnMainThread([this, alive = Alive()] {
+        if (alive.expired())
+            return;
         samplerFinishAll();
         tapeSetState(FourCC("off"));
     });
@@ -51,7 +323,12 @@ void CUnitController::cleanEngine()
 
 void CUnitController::Reset()
 {
-    CPerform::OnMainThread([this] { cleanEngine(); }, false);
+    CPerform::OnMainThread(
+        [this, alive = Alive()] {
+            if (!alive.expired())
+                cleanEngine();
+        },
+        false);
 }
 
 void CUnitController::tapeSetState(int32_t state)
@@ -103,11 +380,6 @@ void CUnitController::midiSelectSampleItem(int index)
     // The sample library is not built yet: its view holds no items.
 }
 
-void CUnitController::SendTouchToHostForParam(int32_t address, float value)
-{
-    // No host parameter tree yet; a host binding will report the change here.
-}
-
 void CUnitController::tapeItemSelect(const Text& tapeID)
 {
     // The tape library is not built yet: keep the choice so it is saved again.
@@ -123,6 +395,22 @@ void CUnitController::samplerInitForPlay(const std::string& sampleID)
 {
     // The sample library is not built yet: keep the choice so it is saved again.
     Settings.Sample_ID = sampleID;
+}
+
+void CUnitController::presetItemSelectWithName(const std::string& name)
+{
+    // The preset library is not built yet: there is no preset of that name.
+}
+
+void CUnitController::presetSelectPlusAll(const std::string& presetID)
+{
+    // The preset library is not built yet.
+}
+
+void CUnitController::openSharedTempFile(const std::string& fileName)
+{
+    // Shared files arrive through the library folder, which comes with the
+    // storage layer; until then nothing is opened.
 }
 
 } // namespace lw

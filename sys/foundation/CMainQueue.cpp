@@ -85,6 +85,19 @@ bool CMainQueue::PopRealtime(RealtimeFn& fn, void*& context, int64_t& argument)
     return true;
 }
 
+void CMainQueue::ForgetRealtime(const void* context)
+{
+    // Only the main thread pops, so the published cells between head and
+    // tail stay put while they are looked at.
+    const size_t head = m_ringHead.load(std::memory_order_relaxed);
+    const size_t tail = m_ringTail.load(std::memory_order_acquire);
+    for (size_t pos = head; pos != tail; ++pos) {
+        RealtimeCell& cell = m_ring[pos & (kRealtimeCapacity - 1)];
+        if (cell.sequence.load(std::memory_order_acquire) == pos + 1 && cell.context == context)
+            cell.fn = [](void*, int64_t) {};
+    }
+}
+
 int CMainQueue::Pump()
 {
     if (m_mainThread.load() == std::thread::id{})

@@ -36,6 +36,9 @@ public:
     // Any thread, including the render thread: no allocation, no lock. Returns
     // false when the fixed ring is full (the call is then dropped).
     bool PostRealtime(RealtimeFn fn, void* context, int64_t argument = 0);
+    // Main thread: posts for context that have not run yet never will. An
+    // object that real-time posts point at calls this before it goes away.
+    void ForgetRealtime(const void* context);
 
     // Main thread: runs everything that is due, in order of posting; returns
     // the number of tasks run. Tasks posted while pumping run at the next pump.
