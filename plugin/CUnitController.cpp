@@ -5,6 +5,8 @@
 #include "sys/foundation/CHostClock.h"
 #include "sys/foundation/CPerform.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -164,8 +166,11 @@ std::shared_ptr<au::AUParameterTree> CUnitController::InitParameterTree()
     tree->implementorValueProvider = [this](const au::AUParameter& p) {
         return Settings.GetAudioUnitValueByParameter(p.address());
     };
+    // A host's value is checked at the door: within the parameter's range,
+    // and a value that is no number changes nothing.
     tree->implementorValueObserver = [this](const au::AUParameter& p, au::AUValue value) {
-        Settings.SetAudioUnitValueByParameter(p.address(), value);
+        if (std::isfinite(value))
+            Settings.SetAudioUnitValueByParameter(p.address(), std::clamp(value, p.minValue(), p.maxValue()));
     };
     tree->implementorStringFromValueCallback = [this](const au::AUParameter& p, const au::AUValue* value) {
         return Settings.GetAudioUnitStringByParameterValue(p.address(), value ? *value : p.value());

@@ -100,6 +100,8 @@ const char* RenderUsage()
            "                       change a host parameter (address such as DeMi) at a time, as host\n"
            "                       automation does; repeatable\n"
            "  --list-events        print each event as it reaches the unit: host sample time, kind, data\n"
+           "  --kind K             the unit to load: aufx (effect, default), aumf (music effect) or\n"
+           "                       aumu (instrument: no audio input, notes from --midi and --keys)\n"
            "  --block N            host block size in frames, 1 to 4096 (default 256)\n"
            "  --host-rate HZ       run the unit as a host at this rate (default: the input's rate)\n"
            "  --tail SECONDS       render this much silence after the input\n"
@@ -178,6 +180,14 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& out, s
                     return false;
                 }
             out.hasRegisters = true;
+        } else if (arg == "--kind") {
+            if (!value(v))
+                return false;
+            if (v != "aumu" && v != "aufx" && v != "aumf") {
+                error = "--kind takes aumu, aufx or aumf, not '" + std::string(v) + "'";
+                return false;
+            }
+            out.kind = std::string(v);
         } else if (arg == "--block") {
             if (!value(v))
                 return false;

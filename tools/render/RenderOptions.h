@@ -18,6 +18,7 @@ struct Automation {
 };
 
 struct RenderOptions {
+    std::string kind = "aufx"; // the unit to instantiate: "aumu", "aufx" or "aumf"
     std::string input;
     std::string output;
     int block = 256;

@@ -3,16 +3,19 @@
 #include "engine/Parameters.h"
 #include "engine/SettingsFields.h"
 #include "plugin/CUnitController.h"
+#include "plugin/LarkwellComponents.h"
 #include "sys/archive/PlistXml.h"
+#include "sys/au/AUComponentRegistry.h"
+#include "sys/au/AUOfflineHost.h"
 #include "sys/codec/AudioFile.h"
 #include "sys/codec/AudioStream.h"
+#include "sys/foundation/CHostClock.h"
 #include "sys/foundation/CMainQueue.h"
 #include "sys/foundation/CPlist.h"
-#include "tools/render/CRenderImportHost.h"
 #include "tools/render/MidiFile.h"
-#include "tools/render/OfflineHost.h"
 #include "tools/render/RenderOptions.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,19 +36,23 @@ int Fail(const std::string& message, int code = 1)
     return code;
 }
 
-bool ApplySetting(CSettings& settings, const std::string& name, const std::string& value, std::string& error)
+// A settings field is ours to set on the controller (no host could); a host
+// parameter goes through the parameter tree, as a host sets it.
+bool ApplySetting(CUnitController& unit, au::AUAudioUnit& au, const std::string& name, const std::string& value,
+    std::string& error)
 {
     if (IsSettingsField(name))
-        return SetSettingsFieldFromText(settings, name, value, error);
+        return SetSettingsFieldFromText(unit.Settings, name, value, error);
     if (name.size() == 4) {
-        if (FindParameter(static_cast<uint32_t>(FourCC(name)))) {
+        const auto address = static_cast<au::AUParameterAddress>(static_cast<uint32_t>(FourCC(name)));
+        if (au::AUParameter* p = au.parameterTree() ? au.parameterTree()->parameterWithAddress(address) : nullptr) {
             char* end = nullptr;
             const double v = std::strtod(value.c_str(), &end);
-            if (value.empty() || end != value.c_str() + value.size()) {
+            if (value.empty() || end != value.c_str() + value.size() || !std::isfinite(v)) {
                 error = "parameter " + name + " takes a number, not '" + value + "'";
                 return false;
             }
-            settings.SetAudioUnitValueByParameter(static_cast<uint32_t>(FourCC(name)), static_cast<float>(v));
+            p->setValue(static_cast<float>(v));
             return true;
         }
     }
@@ -55,8 +62,9 @@ bool ApplySetting(CSettings& settings, const std::string& name, const std::strin
 
 // Reads, converts, renders and writes block by block, so memory stays small
 // whatever the length of the input.
-bool RenderStreaming(CAudioFileReader& reader, COfflineHost& host, int hostRate, size_t tailFrames, size_t expectedFrames,
-    const std::string& path, SampleFormat format, const std::function<void(double)>& progress, std::string& error)
+bool RenderStreaming(CAudioFileReader& reader, au::AUOfflineHost& host, int block, int hostRate, size_t tailFrames,
+    size_t expectedFrames, const std::string& path, SampleFormat format, const std::function<void(double)>& progress,
+    std::string& error)
 {
     CAudioFileWriter writer;
     if (!writer.Open(path, hostRate, 2, format, error))
@@ -66,15 +74,23 @@ bool RenderStreaming(CAudioFileReader& reader, COfflineHost& host, int hostRate,
     if (convert && !resampler.Init(reader.SampleRate(), hostRate, error))
         return false;
 
-    host.Begin();
-    const int block = host.BlockSize();
     std::vector<float> chunk(8192), pending, out(2 * static_cast<size_t>(block));
+    std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
     size_t used = 0; // frames of pending already rendered
     size_t done = 0, lastReport = 0;
     auto renderPending = [&](bool all) {
         while (pending.size() - used >= static_cast<size_t>(block) || (all && used < pending.size())) {
             const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(block), pending.size() - used));
-            host.ProcessBlock(pending.data() + used, n, out.data());
+            const float* in[1] = {pending.data() + used};
+            float* channels[2] = {left.data(), right.data()};
+            if (const au::AUAudioUnitStatus status = host.Render(in, static_cast<uint32_t>(n), channels); status != 0) {
+                error = "the unit failed to render (status " + std::to_string(status) + ")";
+                return false;
+            }
+            for (int i = 0; i < n; ++i) {
+                out[2 * static_cast<size_t>(i)] = left[static_cast<size_t>(i)];
+                out[2 * static_cast<size_t>(i) + 1] = right[static_cast<size_t>(i)];
+            }
             if (!writer.Write(out.data(), n))
                 return false;
             used += static_cast<size_t>(n);
@@ -105,7 +121,8 @@ bool RenderStreaming(CAudioFileReader& reader, COfflineHost& host, int hostRate,
         if (end)
             pending.resize(pending.size() + tailFrames, 0.0f);
         if (!renderPending(end)) {
-            error = "cannot write the output (disk full?)";
+            if (error.empty())
+                error = "cannot write the output (disk full?)";
             return false;
         }
     }
@@ -134,16 +151,25 @@ bool CanWrite(const std::string& path)
     return true;
 }
 
-void PrintEvent(const CEvent& e)
+void PrintEvent(const au::AURenderEvent& e)
 {
-    if (e.m_type == FourCC("midi"))
-        std::printf("%llu midi %02X %u %u\n", static_cast<unsigned long long>(e.m_time), e.m_midi_status, e.m_midi_v1, e.m_midi_v2);
-    else
-        std::printf("%llu para %s %g\n", static_cast<unsigned long long>(e.m_time), FourCCString(e.m_param).c_str(), static_cast<double>(e.m_value));
+    const auto time = static_cast<unsigned long long>(e.head.eventSampleTime);
+    if (e.head.eventType == au::AURenderEventType::MIDI) {
+        const au::AUMIDIEvent& m = e.MIDI;
+        auto byte = [&m](int i) { return m.length > i ? m.data[i] : 0u; };
+        std::printf("%llu midi %02X %u %u\n", time, byte(0), byte(1), byte(2));
+    } else {
+        std::printf("%llu para %s %g\n", time, FourCCString(static_cast<int32_t>(e.parameter.parameterAddress)).c_str(),
+            static_cast<double>(e.parameter.value));
+    }
 }
 
-// The sections a host saves with its project.
-constexpr const char* kHostStateSections = "Globals|Preset|Sample Select|Sample Transport";
+// Program change and channel pressure carry one data byte, the rest two.
+uint16_t MidiLength(uint8_t status)
+{
+    const uint8_t kind = status & 0xF0;
+    return kind == 0xC0 || kind == 0xD0 ? 2 : 3;
+}
 
 } // namespace
 
@@ -192,31 +218,53 @@ int main(int argc, char** argv)
     if (!options.exportPreset.empty() && !CanWrite(options.exportPreset))
         return Fail("--export-preset: cannot write '" + options.exportPreset + "'");
 
-    // The engine holds several megabytes of fixed buffers: keep it off the stack.
-    auto unit = std::make_unique<CUnitController>();
+    // Load the unit as a host does: by its description, then its view (where
+    // it sets up its records and engine), then the saved state.
     CMainQueue::Get().AttachToCurrentThread();
-    unit->Act("Init View");
-    CRenderImportHost importHost(unit->Settings);
+    RegisterLarkwellComponents();
+    au::AUAudioUnitStatus status = 0;
+    std::shared_ptr<au::AUAudioUnit> unit = au::AUComponentRegistry::Shared().instantiate(LarkwellDescription(options.kind), &status);
+    if (!unit)
+        return Fail("cannot load the unit '" + options.kind + "' (status " + std::to_string(status) + ")");
+    au::AUViewController* view = nullptr;
+    unit->requestViewController([&view](au::AUViewController* v) { view = v; });
+    auto* controller = dynamic_cast<CUnitController*>(view);
+    if (!controller)
+        return Fail("the unit has no controller");
+    controller->loadViewIfNeeded();
+    CMainQueue::Get().Pump();
     if (preset) {
-        unit->Settings.Import(&*preset, true, &importHost);
+        CPlist state;
+        state.Set("settingsAppController", *preset);
+        unit->setFullState(state);
         CMainQueue::Get().Pump(); // the follow-ups the import posted
     }
     for (const auto& [name, value] : options.sets)
-        if (!ApplySetting(unit->Settings, name, value, error))
+        if (!ApplySetting(*controller, *unit, name, value, error))
             return Fail(error);
     if (options.hasKeys) {
-        unit->Settings.Key.fill(false);
+        controller->Settings.Key.fill(false);
         for (int k : options.keys)
-            unit->Settings.Key[static_cast<size_t>(k)] = true;
+            controller->Settings.Key[static_cast<size_t>(k)] = true;
     }
     if (options.hasRegisters) {
-        unit->Settings.Register.fill(false);
+        controller->Settings.Register.fill(false);
         for (int r : options.registers)
-            unit->Settings.Register[static_cast<size_t>(r + 24)] = true;
+            controller->Settings.Register[static_cast<size_t>(r + 24)] = true;
     }
-    unit->SetHostSampleRate(static_cast<float>(hostRate));
-    unit->Act("Audio Specs");
-    unit->SetReady();
+
+    // The starting point of this render, before automation moves it.
+    const CPlist fullState = unit->fullState();
+    const CPlist* exported = fullState.Find("settingsAppController");
+
+    au::AUOfflineHost host(unit);
+    if (const au::AUAudioUnitStatus s = host.Prepare(hostRate, 1, 2, static_cast<uint32_t>(options.block)); s != 0)
+        return Fail("the unit does not accept " + std::to_string(hostRate) + " Hz (status " + std::to_string(s) + ")");
+    // The unit starts sounding a moment after it is loaded; a host that
+    // renders at once would begin with that moment's silence.
+    for (const double until = CHostClock::Seconds() + 5.0;
+         controller->State.Main != FourCC("on") && CHostClock::Seconds() < until;)
+        CMainQueue::Get().RunFor(0.01);
 
     const bool showProgress = !options.quiet && isatty(STDERR_FILENO)
         && expectedFrames > static_cast<size_t>(3 * hostRate);
@@ -232,16 +280,15 @@ int main(int argc, char** argv)
         std::fflush(stderr);
     };
 
-    // The starting point of this render, before automation moves it.
-    const CPlist exported = unit->Settings.Export(kHostStateSections, true);
-
-    COfflineHost host(*unit, options.block);
-    for (const MidiFileEvent& m : midi.Events())
-        host.AddEvent(CEvent{FourCC("midi"), MidiFile::SampleTime(m.seconds, hostRate), m.status, m.data1, m.data2, 0, 0.0f});
+    for (const MidiFileEvent& m : midi.Events()) {
+        const uint8_t bytes[3] = {m.status, m.data1, m.data2};
+        host.AddMIDI(static_cast<int64_t>(MidiFile::SampleTime(m.seconds, hostRate)), bytes, MidiLength(m.status));
+    }
     for (const Automation& a : options.automations)
-        host.AddEvent(CEvent{FourCC("para"), MidiFile::SampleTime(a.seconds, hostRate), 0, 0, 0, a.address, a.value});
+        host.AddParameter(static_cast<int64_t>(MidiFile::SampleTime(a.seconds, hostRate)),
+            static_cast<uint32_t>(a.address), a.value);
     if (options.listEvents)
-        host.SetEventObserver([](const CEvent& e, uint64_t) { PrintEvent(e); });
+        host.SetEventObserver([](const au::AURenderEvent& e, int64_t) { PrintEvent(e); });
     if (!options.quiet) {
         size_t late = 0;
         for (const MidiFileEvent& m : midi.Events())
@@ -252,11 +299,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "larkwell-render: note: %zu event%s after the end of the render (see --tail)\n", late,
                 late == 1 ? " falls" : "s fall");
     }
-    if (!RenderStreaming(reader, host, hostRate, tailFrames, expectedFrames, temporary, options.format, progress, error)) {
+    if (!RenderStreaming(reader, host, options.block, hostRate, tailFrames, expectedFrames, temporary, options.format, progress, error)) {
         std::remove(temporary.c_str());
         return Fail(error);
     }
-    if (!options.exportPreset.empty() && !WritePlistXmlFile(options.exportPreset, exported, error)) {
+    if (!options.exportPreset.empty() && (!exported || !WritePlistXmlFile(options.exportPreset, *exported, error))) {
         std::remove(temporary.c_str());
         return Fail("--export-preset: " + error);
     }

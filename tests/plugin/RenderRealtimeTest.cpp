@@ -1,0 +1,102 @@
+// The render call of every unit kind allocates nothing and takes no lock but
+// the audio lock: every allocation and every mutex lock in this test binary
+// is counted while the flag is up.
+
+#include "support/AUTestHost.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+// The replaced operators pair malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+std::atomic<long> g_foreignLocks{0};
+std::atomic<const void*> g_allowedLock{nullptr};
+
+void CountLock(const pthread_mutex_t* m)
+{
+    if (g_counting.load(std::memory_order_relaxed) && m != g_allowedLock.load(std::memory_order_relaxed))
+        g_foreignLocks.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+// glibc's own entry points under their versioned names, so the counting
+// wrappers below can pass every call on.
+extern "C" int RealMutexLock(pthread_mutex_t*);
+extern "C" int RealMutexTrylock(pthread_mutex_t*);
+__asm__(".symver RealMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
+__asm__(".symver RealMutexTrylock, __pthread_mutex_trylock@GLIBC_2.2.5");
+
+extern "C" int pthread_mutex_lock(pthread_mutex_t* m)
+{
+    CountLock(m);
+    return RealMutexLock(m);
+}
+extern "C" int pthread_mutex_trylock(pthread_mutex_t* m)
+{
+    CountLock(m);
+    return RealMutexTrylock(m);
+}
+
+void* operator new(std::size_t size)
+{
+    if (g_counting.load(std::memory_order_relaxed))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+TEST(RenderRealtime, RenderCallsAllocateNothingAndLockOnlyTheAudioLock)
+{
+    const char* voices[] = {"robo", "natu", "brea", "desi", "test"};
+    int v = 0;
+    for (const char* kind : {"aumu", "aufx", "aumf"}) {
+        for (double rate : {44100.0, 48000.0}) {
+            lwtest::AUTestHost h(kind);
+            lw::au::AUOfflineHost::MusicalContext context;
+            ASSERT_EQ(h.Start(rate, 2, 2, 4096, context), 0);
+            h.host->SetPullReplacesPointers(v % 2 == 1);
+            h.host->SetOwnOutputBuffers(v % 3 == 1);
+            h.controller->Settings.Voice_Mode = lw::FourCC(voices[v++ % 5]);
+            h.controller->Settings.Key[52] = true;
+            g_allowedLock = &h.controller->AudioLock;
+            auto in = lwtest::Sine(440, rate, 4096);
+            in[5] = std::numeric_limits<float>::quiet_NaN(); // the engine's clean-up is posted, not allocated
+            for (int i = 0; i < 300; ++i)
+                h.AddMIDI(i, 0xB0, 7, static_cast<uint8_t>(i % 128)); // moves a parameter: the host hears it
+            h.AddMIDI(700, 0x90, 60, 100);
+            h.AddMIDI(701, 0xC0, 3, 0);
+            h.AddMIDI(702, 0xE0, 0, 80);
+            h.AddParameter(800, "DeMi", 0.5f);
+            h.AddParameter(801, "Voco", 3);
+            const uint8_t sysex[3] = {0xF0, 1, 0xF7};
+            h.host->AddMIDI(900, sysex, 3);
+            float left[4096], right[4096];
+            const float* input[2] = {in.data(), in.data()};
+            float* output[2] = {left, right};
+            for (uint32_t n : {4096u, 1000u, 1u, 0u, 4097u}) {
+                g_allocations = 0;
+                g_foreignLocks = 0;
+                g_counting = true;
+                h.host->Render(input, n, output);
+                g_counting = false;
+                EXPECT_EQ(g_allocations.load(), 0) << kind << " at " << rate << " Hz, " << n << " frames";
+                EXPECT_EQ(g_foreignLocks.load(), 0) << kind << " at " << rate << " Hz, " << n << " frames";
+            }
+            g_allowedLock = nullptr;
+            lw::CMainQueue::Get().Pump();
+        }
+    }
+}
