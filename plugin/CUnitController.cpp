@@ -184,8 +184,14 @@ void CUnitController::audioUnitAllSettingsToParametersWithTouch(bool touch)
 {
     if (!m_parameterTree)
         return;
+    // A setting a damaged state left outside its parameter's range comes back
+    // into it; one that is no number at all takes its default.
+    static const CSettings defaults;
     for (au::AUParameter* p : m_parameterTree->parameters()) {
-        const float v = Settings.GetAudioUnitValueByParameter(p->address());
+        float v = Settings.GetAudioUnitValueByParameter(p->address());
+        if (!std::isfinite(v))
+            v = defaults.GetAudioUnitValueByParameter(p->address());
+        v = std::clamp(v, p->minValue(), p->maxValue());
         p->setValue(v, m_parameterObserverToken, 0, au::AUParameterAutomationEventType::Value);
         if (touch)
             SendTouchToHostForParam(p, v, true, true, true);

@@ -67,6 +67,9 @@ TEST(HostState, DamagedSettingsAreSkippedKeyByKeyAndTheUnitKeepsRunning)
     ASSERT_NE(preset, nullptr);
     preset->Set("Voice Mode", CPlist(CPlist::Array{CPlist("robo")})); // wrong kind
     preset->Set("Reverb Mix", CPlist("loud"));                          // a text where a number belongs
+    preset->Set("Pitch Shift", CPlist(1e300));                          // no float can hold it
+    preset->Set("Pitch Exponent", CPlist(std::nan("")));
+    preset->Set("Chorus Speed", CPlist(-1e300));
     CPlist* values = const_cast<CPlist*>(state.Find("parameters"));
     values->Set(std::to_string(static_cast<uint32_t>(FourCC("PiSh"))), CPlist(1e30));
     values->Set(std::to_string(static_cast<uint32_t>(FourCC("ChSp"))), CPlist(std::nan("")));
@@ -75,8 +78,10 @@ TEST(HostState, DamagedSettingsAreSkippedKeyByKeyAndTheUnitKeepsRunning)
     AUTestHost h("aufx");
     h.unit->setFullState(state);
     EXPECT_EQ(h.controller->Settings.Delay_Mix, 0.3f) << "the good keys are restored";
-    EXPECT_LE(h.controller->Settings.Pitch_Shift, 3.0f);
-    EXPECT_TRUE(std::isfinite(h.controller->Settings.Chorus_Speed));
+    const CSettings& s = h.controller->Settings;
+    EXPECT_TRUE(s.Pitch_Shift >= -3.0f && s.Pitch_Shift <= 3.0f) << s.Pitch_Shift;
+    EXPECT_TRUE(s.Chorus_Speed >= 0.0f && s.Chorus_Speed <= 1.0f) << s.Chorus_Speed;
+    EXPECT_TRUE(s.Pitch_Exponent >= -1.0f && s.Pitch_Exponent <= 2.0f) << s.Pitch_Exponent;
     EXPECT_TRUE(std::isfinite(h.controller->Settings.Reverb_Mix));
 
     // Settings that are no dictionary at all change nothing.
