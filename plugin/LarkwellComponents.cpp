@@ -1,6 +1,11 @@
 #include "plugin/LarkwellComponents.h"
 
 #include "plugin/CUnitController.h"
+#include "sys/foundation/CHostClock.h"
+#include "sys/foundation/CMainQueue.h"
+
+#include <chrono>
+#include <thread>
 
 namespace lw {
 
@@ -16,6 +21,25 @@ void RegisterLarkwellComponents()
     for (const char* kind : {"aumu", "aufx", "aumf"})
         au::AUComponentRegistry::Shared().registerComponent(
             {LarkwellDescription(kind), "Tarv: Larkwell", [] { return std::make_unique<CUnitController>(); }});
+}
+
+bool WaitUntilSounding(au::AUAudioUnit& unit, double timeout)
+{
+    CUnitController* controller = nullptr;
+    unit.requestViewController([&controller](au::AUViewController* v) { controller = dynamic_cast<CUnitController*>(v); });
+    if (!controller)
+        return true;
+    CMainQueue& queue = CMainQueue::Get();
+    const double until = CHostClock::Seconds() + timeout;
+    while (controller->State.Main != FourCC("on")) {
+        if (CHostClock::Seconds() > until)
+            return false;
+        if (queue.IsMainThread())
+            queue.RunFor(0.002);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 } // namespace lw

@@ -17,4 +17,11 @@ au::AudioComponentDescription LarkwellDescription(std::string_view kind);
 // calling it again changes nothing.
 void RegisterLarkwellComponents();
 
+// [any non-audio thread] Waits until a Larkwell unit whose render resources
+// are allocated has started sounding (its start-up runs on the main thread a
+// moment after its view loads), at most timeout seconds. On the main thread it
+// pumps the main queue meanwhile; elsewhere the main thread must be running.
+// True once it sounds; true at once for a unit that is not Larkwell's.
+bool WaitUntilSounding(au::AUAudioUnit& unit, double timeout = 5.0);
+
 } // namespace lw

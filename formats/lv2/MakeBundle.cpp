@@ -1,0 +1,145 @@
+// Writes the description of the LV2 bundle (manifest.ttl and larkwell.ttl)
+// from the unit's own parameter tree: names, ranges, defaults and value
+// texts come from the code that the plug-in runs.
+//
+// Usage: larkwell-lv2-bundle FOLDER BINARY_NAME
+
+#include "formats/lv2/Lv2Kinds.h"
+#include "plugin/CUnitController.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace lw;
+using namespace lw::lv2;
+
+std::string Quoted(const std::string& s)
+{
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string Number(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    std::string s = text;
+    if (s.find_first_of(".e") == std::string::npos)
+        s += ".0";
+    return s;
+}
+
+void WritePlugin(std::ostream& out, const Lv2Kind& kind, const au::AUParameterTree& tree, const CSettings& defaults)
+{
+    const Lv2Ports ports(kind);
+    out << "<" << kind.uri << ">\n"
+        << "    a lv2:Plugin, " << (kind.audioIn ? "lv2:EffectPlugin" : "lv2:InstrumentPlugin") << " ;\n"
+        << "    doap:name " << Quoted(kind.name) << " ;\n"
+        << "    doap:license <https://spdx.org/licenses/GPL-3.0-or-later> ;\n"
+        << "    lv2:project <https://larkwell.net/lv2> ;\n"
+        << "    lv2:requiredFeature urid:map ;\n"
+        << "    lv2:optionalFeature lv2:hardRTCapable, opts:options ;\n"
+        << "    opts:supportedOption bufsz:maxBlockLength ;\n"
+        << "    lv2:extensionData state:interface ;\n"
+        << "    lv2:port [\n"
+        << "        a lv2:InputPort, atom:AtomPort ;\n"
+        << "        atom:bufferType atom:Sequence ;\n"
+        << "        atom:supports " << (kind.midiIn ? "midi:MidiEvent, " : "") << "time:Position ;\n"
+        << "        lv2:designation lv2:control ;\n"
+        << "        lv2:index " << ports.events << " ;\n"
+        << "        lv2:symbol \"events\" ;\n"
+        << "        lv2:name \"" << (kind.midiIn ? "MIDI In" : "Transport") << "\"\n"
+        << "    ]";
+    if (kind.audioIn)
+        out << ", [\n        a lv2:InputPort, lv2:AudioPort ;\n        lv2:index " << ports.audioIn
+            << " ;\n        lv2:symbol \"in\" ;\n        lv2:name \"Voice In\"\n    ]";
+    out << ", [\n        a lv2:OutputPort, lv2:AudioPort ;\n        lv2:index " << ports.outLeft
+        << " ;\n        lv2:symbol \"out_l\" ;\n        lv2:name \"Out Left\"\n    ]"
+        << ", [\n        a lv2:OutputPort, lv2:AudioPort ;\n        lv2:index " << ports.outRight
+        << " ;\n        lv2:symbol \"out_r\" ;\n        lv2:name \"Out Right\"\n    ]";
+
+    uint32_t index = ports.firstParameter;
+    for (const au::AUParameter* p : tree.parameters()) {
+        const std::string symbol = FourCCString(static_cast<int32_t>(p->address()));
+        const double def = std::clamp(defaults.GetAudioUnitValueByParameter(p->address()), p->minValue(), p->maxValue());
+        out << ", [\n        a lv2:InputPort, lv2:ControlPort ;\n"
+            << "        lv2:index " << index++ << " ;\n"
+            << "        lv2:symbol " << Quoted(symbol) << " ;\n"
+            << "        lv2:name " << Quoted(p->displayName()) << " ;\n"
+            << "        lv2:default " << Number(def) << " ;\n"
+            << "        lv2:minimum " << Number(p->minValue()) << " ;\n"
+            << "        lv2:maximum " << Number(p->maxValue());
+        const auto& strings = p->valueStrings();
+        if (strings.size() == 2 && strings[0] == "OFF" && strings[1] == "ON") {
+            out << " ;\n        lv2:portProperty lv2:toggled";
+        } else if (!strings.empty()) {
+            out << " ;\n        lv2:portProperty lv2:integer, lv2:enumeration";
+            for (size_t i = 0; i < strings.size(); ++i)
+                out << " ;\n        lv2:scalePoint [ rdfs:label " << Quoted(strings[i]) << " ; rdf:value "
+                    << Number(static_cast<double>(i)) << " ]";
+        }
+        out << "\n    ]";
+    }
+    out << " .\n\n";
+}
+
+bool WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << text;
+    return static_cast<bool>(f);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s FOLDER BINARY_NAME\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1], binary = argv[2];
+    const char* prefixes =
+        "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
+        "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
+        "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+        "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+        "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+        "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
+        "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+        "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+        "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+        "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
+        "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
+
+    std::ostringstream manifest;
+    manifest << prefixes;
+    for (const Lv2Kind& k : kKinds)
+        manifest << "<" << k.uri << ">\n    a lv2:Plugin ;\n    lv2:binary <" << binary << "> ;\n"
+                 << "    rdfs:seeAlso <larkwell.ttl> .\n\n";
+
+    // The tree as the unit builds it, and the settings a fresh unit starts from.
+    auto controller = std::make_unique<CUnitController>();
+    const std::shared_ptr<au::AUParameterTree> tree = controller->InitParameterTree();
+    const CSettings defaults;
+    std::ostringstream plugins;
+    plugins << prefixes << "<https://larkwell.net/lv2>\n    a doap:Project ;\n    doap:name \"Larkwell\" .\n\n";
+    for (const Lv2Kind& k : kKinds)
+        WritePlugin(plugins, k, *tree, defaults);
+
+    if (!WriteFile(folder + "/manifest.ttl", manifest.str()) || !WriteFile(folder + "/larkwell.ttl", plugins.str())) {
+        std::fprintf(stderr, "%s: cannot write into '%s'\n", argv[0], folder.c_str());
+        return 1;
+    }
+    return 0;
+}
