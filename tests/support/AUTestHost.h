@@ -7,6 +7,7 @@
 
 #include "plugin/CUnitController.h"
 #include "plugin/LarkwellComponents.h"
+#include "support/Signals.h"
 #include "sys/au/AUComponentRegistry.h"
 #include "sys/au/AUOfflineHost.h"
 #include "sys/foundation/CHostClock.h"
@@ -18,10 +19,6 @@
 #include <vector>
 
 namespace lwtest {
-
-struct Stereo {
-    std::vector<float> left, right;
-};
 
 struct AUTestHost {
     std::shared_ptr<lw::au::AUAudioUnit> unit;

@@ -6,6 +6,11 @@
 
 namespace lwtest {
 
+// Two channels of a render.
+struct Stereo {
+    std::vector<float> left, right;
+};
+
 std::vector<float> Sine(double freq, double fs, size_t n, double amplitude = 0.5);
 // Uniform white noise in +-amplitude, the same for the same seed.
 std::vector<float> Noise(size_t n, unsigned seed, float amplitude = 1.0f);

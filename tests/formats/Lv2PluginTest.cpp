@@ -1,0 +1,380 @@
+// The LV2 plug-ins in real LV2 hosts: our lilv host (state across instances,
+// bad state, MIDI), Debian's lv2file (sample-identical to larkwell-render,
+// odd rates and blocks) and jalv on a JACK server the test starts.
+
+#include "formats/Lv2Host.h"
+#include "support/RenderFixture.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <fcntl.h>
+#include <unistd.h>
+#include <sys/wait.h>
+
+using namespace lwtest;
+
+namespace {
+
+const std::string kEffect = "https://larkwell.net/lv2/effect";
+const std::string kInstrument = "https://larkwell.net/lv2/instrument";
+const std::string kMusicEffect = "https://larkwell.net/lv2/music-effect";
+
+void RunSignal(Lv2Instance& p, const std::vector<float>& in, uint32_t block, Stereo& out)
+{
+    for (size_t pos = 0; pos < in.size(); pos += block) {
+        const auto n = static_cast<uint32_t>(std::min<size_t>(block, in.size() - pos));
+        p.Run(in.data() + pos, n, out.left, out.right);
+    }
+}
+
+bool AllFinite(const std::vector<float>& x)
+{
+    for (float v : x)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+// The state blob the plug-in stores, through its own state interface.
+std::string SavedBlob(Lv2Instance& p)
+{
+    std::string blob;
+    auto store = [](LV2_State_Handle h, uint32_t, const void* value, size_t size, uint32_t, uint32_t) {
+        static_cast<std::string*>(h)->assign(static_cast<const char*>(value), size);
+        return LV2_STATE_SUCCESS;
+    };
+    p.State()->save(lilv_instance_get_handle(p.instance()), store, &blob, 0, nullptr);
+    return blob;
+}
+
+struct Blob {
+    std::string bytes;
+    uint32_t type;
+    bool present = true;
+};
+
+LV2_State_Status RestoreBlob(Lv2Instance& p, Blob& blob)
+{
+    auto retrieve = [](LV2_State_Handle h, uint32_t, size_t* size, uint32_t* type, uint32_t* flags) -> const void* {
+        auto* b = static_cast<Blob*>(h);
+        if (!b->present)
+            return nullptr;
+        *size = b->bytes.size();
+        *type = b->type;
+        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        return b->bytes.data();
+    };
+    return p.State()->restore(lilv_instance_get_handle(p.instance()), retrieve, &blob, 0, nullptr);
+}
+
+} // namespace
+
+TEST(Lv2Plugin, StateSavedInOneInstanceRendersTheSameInAnother)
+{
+    Lv2World world;
+    Lv2Instance a(world, kMusicEffect);
+    ASSERT_TRUE(a.ok());
+    a.Set("Voco", 2);
+    a.Set("DeMi", 0.4f);
+    a.Set("ReMi", 0.3f);
+    a.Set("Eq04", 0.8f);
+    Stereo warmup;
+    RunSignal(a, Sine(180, 44100, 512), 256, warmup); // the ports reach the unit
+    LilvState* state = a.Save();
+    ASSERT_NE(state, nullptr);
+
+    Lv2Instance b(world, kMusicEffect), c(world, kMusicEffect);
+    b.Restore(state);
+    c.Restore(state);
+    lilv_state_free(state);
+    EXPECT_EQ(b.Get("Voco"), 2.0f);
+    // Both restored instances start alike; the original carries the warm-up's tails.
+    const auto in = Sine(200, 44100, 22050, 0.3f);
+    Stereo fromB, fromC;
+    b.Midi(100, 0x90, 60, 100);
+    c.Midi(100, 0x90, 60, 100);
+    RunSignal(b, in, 256, fromB);
+    RunSignal(c, in, 256, fromC);
+    EXPECT_EQ(fromB.left, fromC.left);
+    EXPECT_GT(Rms(fromB.left.data(), fromB.left.size()), 0.001);
+
+    // And they sound as the original did once set the same way.
+    Lv2Instance d(world, kMusicEffect);
+    for (const char* symbol : {"Voco", "DeMi", "ReMi", "Eq04"})
+        d.Set(symbol, a.Get(symbol));
+    Stereo fromD;
+    d.Midi(100, 0x90, 60, 100);
+    RunSignal(d, in, 256, fromD);
+    EXPECT_EQ(fromB.left, fromD.left);
+}
+
+TEST(Lv2Plugin, BadStatesAreRefusedAndTheCurrentSettingStays)
+{
+    Lv2World world;
+    Lv2Instance p(world, kEffect);
+    ASSERT_TRUE(p.ok());
+    p.Set("Voco", 3);
+    p.Set("DeTi", 0.7f);
+    Stereo out;
+    RunSignal(p, Sine(150, 44100, 1024), 256, out);
+    const std::string before = SavedBlob(p);
+    ASSERT_NE(before.find("settingsAppController"), std::string::npos);
+
+    const uint32_t string = world.Map(LV2_ATOM__String);
+    std::string foreign = before;
+    foreign.replace(foreign.find("<key>manufacturer</key>"), 0, "<key>x</key><integer>1</integer>");
+    const size_t m = foreign.find("<key>manufacturer</key>");
+    const size_t value = foreign.find("<integer>", m);
+    foreign.replace(value, foreign.find("</integer>", value) - value, "<integer>1094861636");
+    Blob blobs[] = {
+        {"", string},
+        {std::string(1, '\0'), string},
+        {before.substr(0, before.size() / 2), string},
+        {foreign, string},
+        {before, world.Map(LV2_ATOM__Int)},
+        {"<plist><array><integer>3</integer></array></plist>", string},
+        {std::string("<?xml version=\"1.0\"?><plist><string>a\0b</string></plist>", 57), string},
+        {"", string, false},
+    };
+    for (Blob& b : blobs) {
+        EXPECT_NE(RestoreBlob(p, b), LV2_STATE_SUCCESS) << b.bytes.substr(0, 60);
+        EXPECT_EQ(SavedBlob(p), before) << "a refused state changed the setting: " << b.bytes.substr(0, 60);
+    }
+    Stereo after;
+    RunSignal(p, Sine(150, 44100, 4096), 256, after);
+    EXPECT_TRUE(AllFinite(after.left));
+    EXPECT_GT(Rms(after.left.data(), after.left.size()), 0.001);
+
+    Blob good{before, string};
+    EXPECT_EQ(RestoreBlob(p, good), LV2_STATE_SUCCESS);
+}
+
+TEST(Lv2Plugin, MidiThroughTheEventPortPlaysTheInstrument)
+{
+    Lv2World world;
+    Stereo quiet, played;
+    for (bool note : {false, true}) {
+        Lv2Instance p(world, kInstrument);
+        ASSERT_TRUE(p.ok());
+        p.Set("Voco", 4); // the carrier alone sounds without a voice
+        if (note)
+            p.Midi(10, 0x90, 81, 127); // A 880 Hz
+        RunSignal(p, std::vector<float>(16384, 0.0f), 512, note ? played : quiet);
+    }
+    const size_t n = 8192;
+    EXPECT_GT(ToneAmplitude(played.left.data() + 8192, n, 880.0, 44100.0),
+        4 * ToneAmplitude(quiet.left.data() + 8192, n, 880.0, 44100.0));
+}
+
+TEST(Lv2Plugin, OddRatesAndBlockSizesKeepRunning)
+{
+    Lv2World world;
+    for (double rate : {8000.0, 192000.0}) {
+        for (uint32_t block : {1u, 4096u}) {
+            Lv2Instance p(world, kEffect, rate);
+            ASSERT_TRUE(p.ok()) << rate;
+            Stereo out;
+            RunSignal(p, Sine(220, rate, block == 1 ? 4000 : 20000, 0.4f), block, out);
+            EXPECT_TRUE(AllFinite(out.left)) << rate << " Hz, blocks of " << block;
+            EXPECT_GT(Rms(out.left.data(), out.left.size()), 1e-4) << rate << " Hz, blocks of " << block;
+        }
+    }
+    // A rate the unit cannot render is refused at instantiation.
+    Lv2Instance refused(world, kEffect, 2000.0);
+    EXPECT_FALSE(refused.ok());
+}
+
+class Lv2File : public RenderFixture {};
+
+TEST_F(Lv2File, EachKindRendersSampleIdenticalToTheRenderer)
+{
+    const std::string in = WriteMono("in.wav", Sine(165, 44100, 30000, 0.4f), 44100);
+    struct Case {
+        const char* kind;
+        const std::string& uri;
+        unsigned block;
+    } cases[] = {{"aufx", kEffect, 256}, {"aumf", kMusicEffect, 1000}, {"aumu", kInstrument, 64}};
+    for (const Case& c : cases) {
+        const std::string viaHost = Path(std::string(c.kind) + "-lv2.wav");
+        const std::string viaRenderer = Path(std::string(c.kind) + "-render.wav");
+        const std::string command = std::string("LV2_PATH=") + LARKWELL_LV2_PATH + " lv2file -b " + std::to_string(c.block)
+            + " -i " + in + " -o " + viaHost + " -p Voco:4 -p DeMi:0.4 -p Eq10:0.9 " + c.uri + " > /dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::string err;
+        ASSERT_EQ(Run(std::string("-q --kind ") + c.kind + " --block " + std::to_string(c.block)
+                          + " --set Voco=4 --set DeMi=0.4 --set Eq10=0.9 " + in + " " + viaRenderer,
+                      err),
+            0)
+            << err;
+        const auto a = Read(viaHost), b = Read(viaRenderer);
+        ASSERT_EQ(a.samples.size(), b.samples.size()) << c.kind;
+        EXPECT_EQ(a.samples, b.samples) << c.kind << ": lv2file and larkwell-render differ";
+        EXPECT_GT(Rms(a.samples.data(), a.samples.size()), 0.001) << c.kind;
+    }
+}
+
+namespace {
+
+// A JACK client of the test's own that listens to two ports and measures
+// their level.
+class Listener {
+public:
+    bool Open(const std::string& server)
+    {
+        jack_status_t status{};
+        m_client = jack_client_open("lwlisten", static_cast<jack_options_t>(JackServerName | JackNoStartServer), &status,
+            server.c_str());
+        if (!m_client)
+            return false;
+        m_in[0] = jack_port_register(m_client, "in_l", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        m_in[1] = jack_port_register(m_client, "in_r", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(m_client, &Listener::Process, this);
+        return jack_activate(m_client) == 0;
+    }
+    ~Listener()
+    {
+        if (m_client) {
+            jack_deactivate(m_client);
+            jack_client_close(m_client);
+        }
+    }
+    // Ports can be connected once their client is active: keep trying a while.
+    bool Connect(const std::string& from, int channel)
+    {
+        for (int i = 0; i < 250; ++i) {
+            if (jack_connect(m_client, from.c_str(), jack_port_name(m_in[channel])) == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // Level over the next seconds.
+    double Level(double seconds)
+    {
+        m_sum = 0;
+        m_count = 0;
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        return m_count > 0 ? std::sqrt(m_sum.load() / static_cast<double>(m_count.load())) : 0.0;
+    }
+
+private:
+    static int Process(jack_nframes_t n, void* arg)
+    {
+        auto* self = static_cast<Listener*>(arg);
+        const auto* x = static_cast<const float*>(jack_port_get_buffer(self->m_in[0], n));
+        double s = 0;
+        for (jack_nframes_t i = 0; i < n; ++i)
+            s += static_cast<double>(x[i]) * x[i];
+        self->m_sum = self->m_sum.load() + s;
+        self->m_count += n;
+        return 0;
+    }
+    jack_client_t* m_client = nullptr;
+    jack_port_t* m_in[2] = {};
+    std::atomic<double> m_sum{0};
+    std::atomic<long> m_count{0};
+};
+
+// A child process with its standard input on a pipe we write to.
+struct Child {
+    pid_t pid = -1;
+    FILE* input = nullptr;
+
+    bool Start(const std::vector<std::string>& args, const std::string& server)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        pid = fork();
+        if (pid == 0) {
+            dup2(fds[0], 0);
+            close(fds[1]);
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+            setenv("LV2_PATH", LARKWELL_LV2_PATH, 1);
+            std::vector<char*> argv;
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        close(fds[0]);
+        input = fdopen(fds[1], "w");
+        return pid > 0;
+    }
+    void Say(const std::string& line)
+    {
+        std::fputs((line + "\n").c_str(), input);
+        std::fflush(input);
+    }
+    ~Child()
+    {
+        if (input)
+            std::fclose(input);
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            int status = 0;
+            for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+};
+
+bool WaitForPort(jack_client_t* probe, const std::string& name, double seconds)
+{
+    for (int i = 0; i < static_cast<int>(seconds * 50); ++i) {
+        if (jack_port_by_name(probe, name.c_str()))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(Jalv, AParameterSetOnTheCommandLineChangesTheOutput)
+{
+    const std::string server = "lwtest" + std::to_string(getpid());
+    Child jackd;
+    ASSERT_TRUE(jackd.Start({"jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "44100", "-p", "256"}, server));
+    Listener listener;
+    bool open = false;
+    for (int i = 0; i < 100 && !(open = listener.Open(server)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!open)
+        GTEST_SKIP() << "no JACK server could be started here (jackd -d dummy)";
+
+    Child jalv;
+    ASSERT_TRUE(jalv.Start({"jalv", "-n", "lwjalv", "-x", kInstrument}, server));
+    jack_status_t status{};
+    jack_client_t* probe = jack_client_open("lwprobe", static_cast<jack_options_t>(JackServerName | JackNoStartServer),
+        &status, server.c_str());
+    ASSERT_NE(probe, nullptr);
+    ASSERT_TRUE(WaitForPort(probe, "lwjalv:out_l", 10.0)) << "jalv did not load the instrument";
+    jack_client_close(probe);
+    ASSERT_TRUE(listener.Connect("lwjalv:out_l", 0));
+    ASSERT_TRUE(listener.Connect("lwjalv:out_r", 1));
+
+    // ROBOT with no voice is silent; the designer carrier alone is not.
+    const double before = listener.Level(0.5);
+    jalv.Say("set Voco 4");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double after = listener.Level(0.5);
+    EXPECT_LT(before, 1e-4);
+    EXPECT_GT(after, 0.01) << "the voice set through jalv did not reach the output";
+}
