@@ -1,11 +1,11 @@
-// Host state as a host hands it back: an XML property list (the form our
-// plug-in bindings store) read and given to a loaded unit's setFullState,
-// then one block rendered. Whatever the state holds, the unit must neither
+// Host state as a host hands it back to our plug-in bindings: a blob read as
+// an XML property list and restored into a loaded unit, then one block
+// rendered. Whatever the state holds, the unit must neither
 // crash nor produce a sample that is not a number.
 
+#include "plugin/BindingSupport.h"
 #include "plugin/CUnitController.h"
 #include "plugin/LarkwellComponents.h"
-#include "sys/archive/PlistXml.h"
 #include "sys/au/AUComponentRegistry.h"
 #include "sys/au/AUOfflineHost.h"
 #include "sys/foundation/CMainQueue.h"
@@ -40,15 +40,8 @@ struct Loaded {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Loaded loaded;
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    // A NUL inside the text is the XML reader's own case, fuzzed on its own.
-    if (text.find('\0') != std::string_view::npos)
-        return 0;
     std::string error;
-    const std::optional<lw::CPlist> state = lw::PlistFromXml(text, error);
-    if (!state)
-        return 0;
-    loaded.unit->setFullState(*state);
+    lw::RestoreFullStateText(*loaded.unit, std::string_view(reinterpret_cast<const char*>(data), size), error);
     float in[64], left[64], right[64];
     for (int i = 0; i < 64; ++i)
         in[i] = 0.25f * std::sin(0.1f * static_cast<float>(i));

@@ -10,11 +10,10 @@
 // anything but the unit's audio lock; state save may come beside run.
 
 #include "formats/lv2/Lv2Kinds.h"
+#include "plugin/BindingSupport.h"
 #include "plugin/LarkwellComponents.h"
-#include "sys/archive/PlistXml.h"
 #include "sys/au/AUComponentRegistry.h"
 #include "sys/foundation/CMainQueueThread.h"
-#include "sys/foundation/FourCC.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
@@ -341,12 +340,11 @@ LV2_State_Status Save(LV2_Handle handle, LV2_State_Store_Function store, LV2_Sta
     const LV2_Feature* const*)
 {
     Instance& self = *static_cast<Instance*>(handle);
-    std::string xml, error;
-    bool ok = false;
-    CMainQueueThread::RunSync([&] { ok = PlistToXml(self.unit->fullState(), xml, error); });
-    if (!ok)
+    std::optional<std::string> xml;
+    CMainQueueThread::RunSync([&] { xml = FullStateText(*self.unit); });
+    if (!xml)
         return LV2_STATE_ERR_UNKNOWN;
-    return store(state, self.urids->stateKey, xml.c_str(), xml.size() + 1, self.urids->atomString,
+    return store(state, self.urids->stateKey, xml->c_str(), xml->size() + 1, self.urids->atomString,
         LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
@@ -359,21 +357,16 @@ LV2_State_Status Restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
     const void* data = retrieve(state, self.urids->stateKey, &size, &type, &flags);
     if (!data)
         return LV2_STATE_ERR_NO_PROPERTY;
-    if (type != self.urids->atomString || size == 0)
+    if (type != self.urids->atomString)
         return LV2_STATE_ERR_BAD_TYPE;
-    std::string_view text(static_cast<const char*>(data), size);
-    if (text.back() == '\0')
-        text.remove_suffix(1);
     // A state that is not ours, or not whole, is refused and changes nothing.
-    if (text.find('\0') != std::string_view::npos)
-        return LV2_STATE_ERR_BAD_TYPE;
+    bool restored = false;
     std::string error;
-    const std::optional<CPlist> tree = PlistFromXml(text, error);
-    auto code = [](const CPlist* v) { return v && v->IsNumber() ? v->IntegerValue() : -1; };
-    if (!tree || !tree->IsDictionary() || code(tree->Find("manufacturer")) != FourCC("Tarv")
-        || code(tree->Find("subtype")) != FourCC("lrkw"))
+    CMainQueueThread::RunSync([&] {
+        restored = RestoreFullStateText(*self.unit, std::string_view(static_cast<const char*>(data), size), error);
+    });
+    if (!restored)
         return LV2_STATE_ERR_BAD_TYPE;
-    CMainQueueThread::RunSync([&] { self.unit->setFullState(*tree); });
     // The host's ports as they stand now do not override what was restored;
     // only a port it moves from here on does.
     for (size_t i = 0; i < self.controls.size(); ++i)
