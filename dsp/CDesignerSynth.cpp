@@ -87,7 +87,7 @@ void CDesignerSynth::RenderVoiceNoise(State& st, int i, int count, float step, c
             g[j] *= 2;
     } else {
         for (int j = 0; j < count; ++j)
-            g[j] = 2 * CMath::fast_urnd() - 1;
+            g[j] = 2 * m_whiteNoise.Next() - 1;
     }
 
     // A one-coefficient filter is the identity (the knob's centre).

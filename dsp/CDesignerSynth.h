@@ -9,6 +9,7 @@
 
 #include "dsp/CDesignerParams.h"
 #include "dsp/CDesignerWave.h"
+#include "dsp/CMath.h"
 #include "dsp/CFilter.h"
 #include "dsp/CSynth.h"
 
@@ -67,6 +68,9 @@ private:
     State m_fade; // the cross-fade's copy, kept here rather than on the stack
     float pSmooth[kFadeLength] = {};
     float m_tmpnoise[2 * kMaxAudioBlock] = {};
+    // White noise of this synthesizer's own, so two instances in one process
+    // (two plug-ins in one host) each play the same noise they would alone.
+    CMath::XorShift m_whiteNoise;
     float m_tmpout[2 * kMaxAudioBlock] = {};
 };
 

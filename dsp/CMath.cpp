@@ -37,7 +37,7 @@ uint64_t Next64()
 // 31 random bits, the range of rand() on this platform.
 inline uint32_t Rand31() { return static_cast<uint32_t>(Next64() >> 33); }
 
-uint32_t g_xs0 = 123456789, g_xs1 = 362436069, g_xs2 = 521288629;
+CMath::XorShift g_xorshift;
 
 int CycleList(int value, std::initializer_list<int> list)
 {
@@ -76,17 +76,19 @@ float CMath::rnd() { return urnd() - 0.5f; }
 
 bool CMath::brnd() { return urnd() >= 0.5f; }
 
-float CMath::fast_urnd()
+float CMath::XorShift::Next()
 {
-    uint32_t t = g_xs0 ^ (g_xs0 << 16);
+    uint32_t t = s0 ^ (s0 << 16);
     t ^= t >> 5;
     t ^= t << 1;
-    g_xs0 = g_xs1;
-    g_xs1 = g_xs2;
-    g_xs2 = t ^ g_xs0 ^ g_xs1;
+    s0 = s1;
+    s1 = s2;
+    s2 = t ^ s0 ^ s1;
     // Top 24 bits: s2 / 2^32 without rounding up to 1 in single precision.
-    return static_cast<float>(g_xs2 >> 8) * (1.0f / 16777216.0f);
+    return static_cast<float>(s2 >> 8) * (1.0f / 16777216.0f);
 }
+
+float CMath::fast_urnd() { return g_xorshift.Next(); }
 
 int CMath::CarryAdd(int& v, int add, int range)
 {

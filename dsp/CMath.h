@@ -21,6 +21,13 @@ public:
     static bool brnd();          // a coin
     static float fast_urnd();    // xorshift noise in [0, 1); render thread only
 
+    // Xorshift noise with a state of its own: a unit that owns one gives the
+    // same noise whatever other instances in the process do.
+    struct XorShift {
+        uint32_t s0 = 123456789, s1 = 362436069, s2 = 521288629;
+        float Next(); // in [0, 1)
+    };
+
     // v += add, wrapped into [0, range); returns the number of wraps
     // (negative when wrapping downwards).
     static int CarryAdd(int& v, int add, int range);

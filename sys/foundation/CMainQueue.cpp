@@ -15,11 +15,7 @@ CMainQueue& CMainQueue::Get()
     return queue;
 }
 
-CMainQueue::CMainQueue()
-{
-    for (size_t i = 0; i < kRealtimeCapacity; ++i)
-        m_ring[i].sequence.store(i, std::memory_order_relaxed);
-}
+CMainQueue::CMainQueue() = default;
 
 void CMainQueue::AttachToCurrentThread()
 {
@@ -45,57 +41,17 @@ void CMainQueue::PostAfter(double seconds, Task task)
     m_timed.emplace(due, std::move(task));
 }
 
-// Bounded multi-producer queue with per-cell sequence numbers: producers claim
-// a cell with one compare-exchange and publish it with a release store.
 bool CMainQueue::PostRealtime(RealtimeFn fn, void* context, int64_t argument)
 {
-    size_t pos = m_ringTail.load(std::memory_order_relaxed);
-    for (;;) {
-        RealtimeCell& cell = m_ring[pos & (kRealtimeCapacity - 1)];
-        const size_t seq = cell.sequence.load(std::memory_order_acquire);
-        const auto diff = static_cast<std::ptrdiff_t>(seq) - static_cast<std::ptrdiff_t>(pos);
-        if (diff == 0) {
-            if (m_ringTail.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
-                cell.fn = fn;
-                cell.context = context;
-                cell.argument = argument;
-                cell.sequence.store(pos + 1, std::memory_order_release);
-                return true;
-            }
-        } else if (diff < 0) {
-            return false; // full
-        } else {
-            pos = m_ringTail.load(std::memory_order_relaxed);
-        }
-    }
-}
-
-bool CMainQueue::PopRealtime(RealtimeFn& fn, void*& context, int64_t& argument)
-{
-    size_t pos = m_ringHead.load(std::memory_order_relaxed);
-    RealtimeCell& cell = m_ring[pos & (kRealtimeCapacity - 1)];
-    const size_t seq = cell.sequence.load(std::memory_order_acquire);
-    if (static_cast<std::ptrdiff_t>(seq) - static_cast<std::ptrdiff_t>(pos + 1) < 0)
-        return false;
-    fn = cell.fn;
-    context = cell.context;
-    argument = cell.argument;
-    m_ringHead.store(pos + 1, std::memory_order_relaxed);
-    cell.sequence.store(pos + kRealtimeCapacity, std::memory_order_release);
-    return true;
+    return m_ring.Push(RealtimePost{fn, context, argument});
 }
 
 void CMainQueue::ForgetRealtime(const void* context)
 {
-    // Only the main thread pops, so the published cells between head and
-    // tail stay put while they are looked at.
-    const size_t head = m_ringHead.load(std::memory_order_relaxed);
-    const size_t tail = m_ringTail.load(std::memory_order_acquire);
-    for (size_t pos = head; pos != tail; ++pos) {
-        RealtimeCell& cell = m_ring[pos & (kRealtimeCapacity - 1)];
-        if (cell.sequence.load(std::memory_order_acquire) == pos + 1 && cell.context == context)
-            cell.fn = [](void*, int64_t) {};
-    }
+    m_ring.ForEachPending([context](RealtimePost& post) {
+        if (post.context == context)
+            post.fn = [](void*, int64_t) {};
+    });
 }
 
 int CMainQueue::Pump()
@@ -104,11 +60,9 @@ int CMainQueue::Pump()
         AttachToCurrentThread();
 
     int count = 0;
-    RealtimeFn fn = nullptr;
-    void* context = nullptr;
-    int64_t argument = 0;
-    while (PopRealtime(fn, context, argument)) {
-        fn(context, argument);
+    RealtimePost post{};
+    while (m_ring.Pop(post)) {
+        post.fn(post.context, post.argument);
         ++count;
     }
 

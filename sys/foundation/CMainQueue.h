@@ -5,6 +5,8 @@
 // thread; real-time threads use PostRealtime, which neither allocates nor
 // blocks.
 
+#include "sys/foundation/CRealtimeRing.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -51,18 +53,12 @@ public:
 private:
     CMainQueue();
 
-    struct RealtimeCell {
-        std::atomic<size_t> sequence;
+    struct RealtimePost {
         RealtimeFn fn;
         void* context;
         int64_t argument;
     };
-    static constexpr size_t kRealtimeCapacity = 256; // a power of two
-    bool PopRealtime(RealtimeFn& fn, void*& context, int64_t& argument);
-
-    std::array<RealtimeCell, kRealtimeCapacity> m_ring;
-    std::atomic<size_t> m_ringHead{0};
-    std::atomic<size_t> m_ringTail{0};
+    CRealtimeRing<RealtimePost, 256> m_ring;
 
     mutable std::mutex m_mutex;
     std::multimap<double, Task> m_timed; // due time -> task; Post uses time 0
