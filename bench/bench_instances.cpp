@@ -20,8 +20,7 @@ using namespace lw;
 
 std::shared_ptr<au::AUAudioUnit> Load()
 {
-    auto unit = au::AUComponentRegistry::Shared().instantiate(LarkwellDescription("aufx"));
-    unit->requestViewController([](au::AUViewController* v) { v->loadViewIfNeeded(); });
+    auto unit = LoadLarkwellUnit("aufx");
     unit->inputBusses()[0].setFormat(au::AVAudioFormat::Standard(48000, 1));
     unit->outputBusses()[0].setFormat(au::AVAudioFormat::Standard(48000, 2));
     unit->setMaximumFramesToRender(4096);

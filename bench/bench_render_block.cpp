@@ -29,17 +29,14 @@ struct Loaded {
 Loaded Load(uint32_t block)
 {
     CMainQueue::Get().AttachToCurrentThread();
-    RegisterLarkwellComponents();
     Loaded l;
-    l.unit = au::AUComponentRegistry::Shared().instantiate(LarkwellDescription("aumf"));
+    l.unit = LoadLarkwellUnit("aumf");
     l.unit->requestViewController([&l](au::AUViewController* v) { l.controller = dynamic_cast<CUnitController*>(v); });
-    l.controller->loadViewIfNeeded();
     l.unit->inputBusses()[0].setFormat(au::AVAudioFormat::Standard(44100, 1));
     l.unit->outputBusses()[0].setFormat(au::AVAudioFormat::Standard(44100, 2));
     l.unit->setMaximumFramesToRender(block);
     l.unit->allocateRenderResources();
-    for (const double until = CHostClock::Seconds() + 5; l.controller->State.Main != FourCC("on") && CHostClock::Seconds() < until;)
-        CMainQueue::Get().RunFor(0.01);
+    WaitUntilSounding(*l.unit);
     l.controller->Settings.Delay_Mix = 0.5f;
     return l;
 }

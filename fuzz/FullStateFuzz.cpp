@@ -24,11 +24,9 @@ struct Loaded {
     Loaded()
     {
         lw::CMainQueue::Get().AttachToCurrentThread();
-        lw::RegisterLarkwellComponents();
-        unit = lw::au::AUComponentRegistry::Shared().instantiate(lw::LarkwellDescription("aumf"));
+        unit = lw::LoadLarkwellUnit("aumf");
         lw::CUnitController* controller = nullptr;
         unit->requestViewController([&](lw::au::AUViewController* v) { controller = dynamic_cast<lw::CUnitController*>(v); });
-        controller->loadViewIfNeeded();
         host = std::make_unique<lw::au::AUOfflineHost>(unit);
         host->Prepare(44100, 1, 2, 256);
         controller->SetReady(); // sound at once: no time to wait for the start-up

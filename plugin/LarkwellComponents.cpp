@@ -23,6 +23,18 @@ void RegisterLarkwellComponents()
             {LarkwellDescription(kind), "Tarv: Larkwell", [] { return std::make_unique<CUnitController>(); }});
 }
 
+std::shared_ptr<au::AUAudioUnit> LoadLarkwellUnit(std::string_view kind, au::AUAudioUnitStatus* error)
+{
+    RegisterLarkwellComponents();
+    std::shared_ptr<au::AUAudioUnit> unit = au::AUComponentRegistry::Shared().instantiate(LarkwellDescription(kind), error);
+    if (unit)
+        unit->requestViewController([](au::AUViewController* v) {
+            if (v)
+                v->loadViewIfNeeded();
+        });
+    return unit;
+}
+
 bool WaitUntilSounding(au::AUAudioUnit& unit, double timeout)
 {
     CUnitController* controller = nullptr;

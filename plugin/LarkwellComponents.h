@@ -6,6 +6,7 @@
 
 #include "sys/au/AUComponentRegistry.h"
 
+#include <memory>
 #include <string_view>
 
 namespace lw {
@@ -16,6 +17,11 @@ au::AudioComponentDescription LarkwellDescription(std::string_view kind);
 // [any non-audio thread] Adds the three components to the shared registry;
 // calling it again changes nothing.
 void RegisterLarkwellComponents();
+
+// [main thread] Registers the components, instantiates the kind through the
+// registry and loads its view, as a host that shows no editor does. Null
+// with a status in error when it cannot.
+std::shared_ptr<au::AUAudioUnit> LoadLarkwellUnit(std::string_view kind, au::AUAudioUnitStatus* error = nullptr);
 
 // [any non-audio thread] Waits until a Larkwell unit whose render resources
 // are allocated has started sounding (its start-up runs on the main thread a

@@ -76,12 +76,6 @@ struct Gesture {
     AUParameterAutomationEventType type;
 };
 
-struct Transport {
-    bool known = false;
-    double tempo = 120.0, beat = 0.0, barStart = 0.0, numerator = 4.0;
-    int64_t denominator = 4;
-};
-
 struct Plugin {
     clap_plugin_t clap{};
     const ClapKind* kind = nullptr;
@@ -100,7 +94,7 @@ struct Plugin {
     double rate = 44100.0;
     uint32_t maxFrames = kMaxFrames;
     uint64_t position = 0;
-    Transport transport;
+    HostTransport transport;
     std::array<AURenderEvent, kMaxEvents> events{};
     std::array<std::pair<uint32_t, float>, kMaxEvents> changes{}; // parameter values to set after the block
     CRealtimeRing<Gesture, 1024> gestures;
@@ -156,7 +150,7 @@ bool ParamsGetInfo(const clap_plugin_t* p, uint32_t index, clap_param_info_t* in
     const AUParameter& param = *all[index];
     *info = clap_param_info_t{};
     info->id = static_cast<clap_id>(param.address());
-    info->flags = CLAP_PARAM_IS_AUTOMATABLE | (param.valueStrings().empty() ? 0u : CLAP_PARAM_IS_STEPPED);
+    info->flags = CLAP_PARAM_IS_AUTOMATABLE | (param.valueStrings().empty() ? 0u : static_cast<uint32_t>(CLAP_PARAM_IS_STEPPED));
     std::snprintf(info->name, sizeof info->name, "%s", param.displayName().c_str());
     std::snprintf(info->module, sizeof info->module, "%s", self.modules[index].c_str());
     info->min_value = param.minValue();
@@ -310,14 +304,9 @@ bool Init(const clap_plugin_t* p)
     CMainQueueThread::Acquire();
     bool ok = false;
     CMainQueueThread::RunSync([&] {
-        RegisterLarkwellComponents();
-        self.unit = AUComponentRegistry::Shared().instantiate(LarkwellDescription(self.kind->kind));
+        self.unit = LoadLarkwellUnit(self.kind->kind);
         if (!self.unit)
             return;
-        self.unit->requestViewController([](AUViewController* v) {
-            if (v)
-                v->loadViewIfNeeded();
-        });
         self.tree = self.unit->parameterTree();
         if (!self.tree)
             return;
@@ -335,20 +324,7 @@ bool Init(const clap_plugin_t* p)
             if (!raw->processing.load(std::memory_order_relaxed) && raw->hostParams && !raw->OnAudioThread())
                 raw->hostParams->request_flush(raw->host);
         });
-        Plugin* context = &self;
-        self.unit->setMusicalContextBlock([context](double* tempo, double* numerator, int64_t* denominator,
-                                              double* beat, int64_t* offset, double* downbeat) {
-            const Transport& t = context->transport;
-            if (!t.known)
-                return false;
-            if (tempo) *tempo = t.tempo;
-            if (numerator) *numerator = t.numerator;
-            if (denominator) *denominator = t.denominator;
-            if (beat) *beat = t.beat;
-            if (offset) *offset = static_cast<int64_t>((std::ceil(t.beat) - t.beat) * 60.0 / t.tempo * context->rate);
-            if (downbeat) *downbeat = t.barStart;
-            return true;
-        });
+        self.unit->setMusicalContextBlock(MusicalContextOf(&self.transport, &self.rate));
         ok = self.modules.size() == self.tree->parameters().size();
     });
     return ok;
@@ -435,7 +411,7 @@ void Reset(const clap_plugin_t* p)
 
 void ReadTransport(Plugin& self, const clap_event_transport_t& t)
 {
-    Transport& m = self.transport;
+    HostTransport& m = self.transport;
     if (t.flags & CLAP_TRANSPORT_HAS_TEMPO && std::isfinite(t.tempo) && t.tempo > 0)
         m.tempo = t.tempo;
     if (t.flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) {
@@ -443,8 +419,8 @@ void ReadTransport(Plugin& self, const clap_event_transport_t& t)
         m.barStart = static_cast<double>(t.bar_start) / CLAP_BEATTIME_FACTOR;
     }
     if (t.flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE && t.tsig_num > 0 && t.tsig_denom > 0) {
-        m.numerator = t.tsig_num;
-        m.denominator = t.tsig_denom;
+        m.beatsPerBar = t.tsig_num;
+        m.beatUnit = t.tsig_denom;
     }
     m.known = true;
 }
@@ -524,42 +500,8 @@ clap_process_status Process(const clap_plugin_t* p, const clap_process_t* proces
         }
     }
 
-    // Calls of at most the negotiated size, each with the events inside it.
-    size_t next = 0;
-    for (uint32_t done = 0; done < frames;) {
-        const uint32_t k = std::min(frames - done, self.maxFrames);
-        const auto start = static_cast<int64_t>(self.position);
-        const size_t first = next;
-        while (next < count && self.events[next].head.eventSampleTime < start + k) {
-            self.events[next].head.next = nullptr;
-            if (next > first)
-                self.events[next - 1].head.next = &self.events[next];
-            ++next;
-        }
-        const float* input = in ? in + done : nullptr;
-        auto pull = [input](AudioUnitRenderActionFlags*, const AudioTimeStamp*, uint32_t m, int64_t,
-                        AudioBufferList* list) -> AUAudioUnitStatus {
-            for (uint32_t c = 0; c < list->mNumberBuffers; ++c) {
-                if (input)
-                    std::memcpy(list->mBuffers[c].mData, input, m * sizeof(float));
-                else
-                    std::memset(list->mBuffers[c].mData, 0, m * sizeof(float));
-            }
-            return kNoErr;
-        };
-        AudioBufferList out{};
-        out.mNumberBuffers = 2;
-        out.mBuffers[0] = AudioBuffer{1, k * static_cast<uint32_t>(sizeof(float)), outLeft + done};
-        out.mBuffers[1] = AudioBuffer{1, k * static_cast<uint32_t>(sizeof(float)), outRight + done};
-        const AudioTimeStamp timestamp{static_cast<double>(start), 0};
-        AudioUnitRenderActionFlags flags = 0;
-        if (self.unit->render(&flags, &timestamp, k, 0, &out, next > first ? &self.events[first] : nullptr, pull) != kNoErr) {
-            std::memset(outLeft + done, 0, k * sizeof(float));
-            std::memset(outRight + done, 0, k * sizeof(float));
-        }
-        self.position += k;
-        done += k;
-    }
+    RenderHostBlock(*self.unit, self.position, frames, self.maxFrames, self.events.data(), count, in, outLeft,
+        outRight);
 
     // Automation moves the parameter too, once its block is done.
     for (size_t i = 0; i < changed; ++i)

@@ -70,12 +70,6 @@ struct Urids {
     }
 };
 
-// The host's transport as the unit's musical context.
-struct Transport {
-    bool known = false;
-    double tempo = 120.0, beatsPerBar = 4.0, beat = 0.0, bar = 0.0, speed = 0.0;
-    int64_t beatUnit = 4;
-};
 
 struct Instance {
     const Lv2Kind* kind = nullptr;
@@ -94,7 +88,8 @@ struct Instance {
     std::vector<float> lastControls;
 
     std::array<AURenderEvent, kMaxEvents> renderEvents{};
-    Transport transport;
+    HostTransport transport;
+    double speed = 0.0; // the host's transport speed: 0 stopped, 1 playing
     uint64_t position = 0;
 };
 
@@ -120,7 +115,7 @@ void ReadPosition(Instance& self, const LV2_Atom_Object* object)
                    *speed = nullptr;
     lv2_atom_object_get(object, u.timeBar, &bar, u.timeBarBeat, &barBeat, u.timeBeatsPerBar, &beatsPerBar,
         u.timeBeatUnit, &beatUnit, u.timeBeatsPerMinute, &bpm, u.timeSpeed, &speed, 0);
-    Transport& t = self.transport;
+    HostTransport& t = self.transport;
     t.known = true;
     const double tempo = Number(u, bpm, t.tempo);
     t.tempo = std::isfinite(tempo) && tempo > 0 ? tempo : t.tempo;
@@ -128,13 +123,13 @@ void ReadPosition(Instance& self, const LV2_Atom_Object* object)
     t.beatsPerBar = std::isfinite(perBar) && perBar > 0 ? perBar : t.beatsPerBar;
     const double unitValue = Number(u, beatUnit, static_cast<double>(t.beatUnit));
     t.beatUnit = std::isfinite(unitValue) && unitValue >= 1 && unitValue <= 64 ? static_cast<int64_t>(unitValue) : t.beatUnit;
-    const double s = Number(u, speed, t.speed);
-    t.speed = std::isfinite(s) ? s : t.speed;
-    const double b = Number(u, bar, t.bar);
+    const double s = Number(u, speed, self.speed);
+    self.speed = std::isfinite(s) ? s : self.speed;
+    const double b = Number(u, bar, t.barStart / t.beatsPerBar);
     const double bb = Number(u, barBeat, 0.0);
     if (std::isfinite(b) && std::isfinite(bb)) {
-        t.bar = b;
-        t.beat = b * t.beatsPerBar + bb;
+        t.barStart = b * t.beatsPerBar;
+        t.beat = t.barStart + bb;
     }
 }
 
@@ -160,37 +155,16 @@ LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char
     CMainQueueThread::Acquire();
     bool ok = false;
     CMainQueueThread::RunSync([&] {
-        RegisterLarkwellComponents();
-        self->unit = AUComponentRegistry::Shared().instantiate(LarkwellDescription(kind->kind));
+        self->unit = LoadLarkwellUnit(kind->kind);
         if (!self->unit)
             return;
-        self->unit->requestViewController([](AUViewController* v) {
-            if (v)
-                v->loadViewIfNeeded();
-        });
         AUAudioUnit& unit = *self->unit;
         if (unit.inputBusses().count() > 0 && !unit.inputBusses()[0].setFormat(AVAudioFormat::Standard(rate, 1)))
             return;
         if (!unit.outputBusses()[0].setFormat(AVAudioFormat::Standard(rate, 2)))
             return;
         unit.setMaximumFramesToRender(kMaxFrames);
-        Instance* raw = self.get();
-        unit.setMusicalContextBlock([raw](double* tempo, double* numerator, int64_t* denominator, double* beat,
-                                        int64_t* offset, double* downbeat) {
-            const Transport& t = raw->transport;
-            if (!t.known)
-                return false;
-            if (tempo) *tempo = t.tempo;
-            if (numerator) *numerator = t.beatsPerBar;
-            if (denominator) *denominator = t.beatUnit;
-            if (beat) *beat = t.beat;
-            if (offset) {
-                const double toNext = std::ceil(t.beat) - t.beat;
-                *offset = static_cast<int64_t>(toNext * 60.0 / t.tempo * raw->rate);
-            }
-            if (downbeat) *downbeat = t.bar * t.beatsPerBar;
-            return true;
-        });
+        unit.setMusicalContextBlock(MusicalContextOf(&self->transport, &self->rate));
         self->tree = unit.parameterTree();
         if (!self->tree)
             return;
@@ -276,47 +250,12 @@ void Run(LV2_Handle handle, uint32_t frames)
         }
     }
 
-    // Render in calls of at most kMaxFrames, each with the events inside it.
-    size_t next = 0;
-    for (uint32_t done = 0; done < frames;) {
-        const uint32_t n = std::min(frames - done, kMaxFrames);
-        const auto start = static_cast<int64_t>(self.position);
-        const size_t first = next;
-        while (next < count && self.renderEvents[next].head.eventSampleTime < start + n) {
-            self.renderEvents[next].head.next = nullptr;
-            if (next > first)
-                self.renderEvents[next - 1].head.next = &self.renderEvents[next];
-            ++next;
-        }
-        const float* in = self.in ? self.in + done : nullptr;
-        auto pull = [in](AudioUnitRenderActionFlags*, const AudioTimeStamp*, uint32_t k, int64_t,
-                        AudioBufferList* list) -> AUAudioUnitStatus {
-            for (uint32_t c = 0; c < list->mNumberBuffers; ++c) {
-                if (in)
-                    std::memcpy(list->mBuffers[c].mData, in, k * sizeof(float));
-                else
-                    std::memset(list->mBuffers[c].mData, 0, k * sizeof(float));
-            }
-            return kNoErr;
-        };
-        AudioBufferList out{};
-        out.mNumberBuffers = 2;
-        out.mBuffers[0] = AudioBuffer{1, n * static_cast<uint32_t>(sizeof(float)), self.outLeft + done};
-        out.mBuffers[1] = AudioBuffer{1, n * static_cast<uint32_t>(sizeof(float)), self.outRight + done};
-        const AudioTimeStamp timestamp{static_cast<double>(start), 0};
-        AudioUnitRenderActionFlags flags = 0;
-        if (self.unit->render(&flags, &timestamp, n, 0, &out, next > first ? &self.renderEvents[first] : nullptr, pull)
-            != kNoErr) {
-            std::memset(self.outLeft + done, 0, n * sizeof(float));
-            std::memset(self.outRight + done, 0, n * sizeof(float));
-        }
-        self.position += n;
-        done += n;
-    }
+    RenderHostBlock(*self.unit, self.position, frames, kMaxFrames, self.renderEvents.data(), count, self.in,
+        self.outLeft, self.outRight);
 
-    Transport& t = self.transport;
-    if (t.known && t.speed != 0.0)
-        t.beat += static_cast<double>(frames) / self.rate * t.tempo / 60.0 * t.speed;
+    HostTransport& t = self.transport;
+    if (t.known && self.speed != 0.0)
+        t.beat += static_cast<double>(frames) / self.rate * t.tempo / 60.0 * self.speed;
 }
 
 void Deactivate(LV2_Handle handle)

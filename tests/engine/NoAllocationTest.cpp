@@ -1,33 +1,11 @@
 // Process() must not allocate: every allocation in this test binary is
 // counted while the flag is up.
 
+#include "support/CountingNew.h"
 #include "support/EngineHarness.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
-
-// The replaced operators pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 TEST(EngineRealtime, ProcessAllocatesNothing)
 {
@@ -50,11 +28,9 @@ TEST(EngineRealtime, ProcessAllocatesNothing)
             e.m_nAudio = n;
             e.m_nEvents = 1;
             e.m_events[0] = h.events.empty() ? e.m_events[0] : h.events[0];
-            g_allocations = 0;
-            g_counting = true;
+            lwtest::StartCountingAllocations();
             e.Process();
-            g_counting = false;
-            EXPECT_EQ(g_allocations.load(), 0) << "rate " << rate << " frames " << n;
+            EXPECT_EQ(lwtest::StopCountingAllocations(), 0) << "rate " << rate << " frames " << n;
             e.m_cleanInProgress = false;
         }
         lw::CMainQueue::Get().Pump();

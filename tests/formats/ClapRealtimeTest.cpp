@@ -1,33 +1,11 @@
-// process() of every CLAP kind allocates nothing: allocations in this test
-// binary are counted on the thread that raises the flag (the host's audio
-// thread) while a process call runs.
+// process() of every CLAP kind allocates nothing: allocations are counted on
+// the host's audio thread while a process call runs.
 
 #include "formats/ClapHost.h"
+#include "support/CountingNew.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
-
-// The replaced operators pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-#include <cstdlib>
-#include <new>
-
-namespace {
-thread_local bool t_counting = false;
-thread_local long t_allocations = 0;
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (t_counting)
-        ++t_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 TEST(ClapRealtime, ProcessAllocatesNothing)
 {
@@ -68,12 +46,10 @@ TEST(ClapRealtime, ProcessAllocatesNothing)
                 process.audio_outputs_count = 1;
                 process.in_events = events.Input();
                 process.out_events = out.Output();
-                t_allocations = 0;
-                t_counting = true;
+                lwtest::StartCountingAllocations();
                 const auto status = p->process(p, &process);
-                t_counting = false;
+                allocations += lwtest::StopCountingAllocations();
                 EXPECT_EQ(status, CLAP_PROCESS_CONTINUE);
-                allocations += t_allocations;
                 out.Clear();
             }
             p->stop_processing(p);

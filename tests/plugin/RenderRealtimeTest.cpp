@@ -1,24 +1,18 @@
 // The render call of every unit kind allocates nothing and takes no lock but
-// the audio lock: every allocation and every mutex lock in this test binary
-// is counted while the flag is up.
+// the audio lock: allocations and mutex locks are counted while it runs.
 
 #include "support/AUTestHost.h"
+#include "support/CountingNew.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
-// The replaced operators pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 #include <pthread.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 
 namespace {
 std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
 std::atomic<long> g_foreignLocks{0};
 std::atomic<const void*> g_allowedLock{nullptr};
 
@@ -46,17 +40,6 @@ extern "C" int pthread_mutex_trylock(pthread_mutex_t* m)
     CountLock(m);
     return RealMutexTrylock(m);
 }
-
-void* operator new(std::size_t size)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 TEST(RenderRealtime, RenderCallsAllocateNothingAndLockOnlyTheAudioLock)
 {
@@ -87,12 +70,13 @@ TEST(RenderRealtime, RenderCallsAllocateNothingAndLockOnlyTheAudioLock)
             const float* input[2] = {in.data(), in.data()};
             float* output[2] = {left, right};
             for (uint32_t n : {4096u, 1000u, 1u, 0u, 4097u}) {
-                g_allocations = 0;
                 g_foreignLocks = 0;
                 g_counting = true;
+                lwtest::StartCountingAllocations();
                 h.host->Render(input, n, output);
+                const long allocations = lwtest::StopCountingAllocations();
                 g_counting = false;
-                EXPECT_EQ(g_allocations.load(), 0) << kind << " at " << rate << " Hz, " << n << " frames";
+                EXPECT_EQ(allocations, 0) << kind << " at " << rate << " Hz, " << n << " frames";
                 EXPECT_EQ(g_foreignLocks.load(), 0) << kind << " at " << rate << " Hz, " << n << " frames";
             }
             g_allowedLock = nullptr;

@@ -28,13 +28,15 @@ struct AUTestHost {
     explicit AUTestHost(const char* kind = "aufx", bool loadView = true)
     {
         lw::CMainQueue::Get().AttachToCurrentThread();
-        lw::RegisterLarkwellComponents();
-        unit = lw::au::AUComponentRegistry::Shared().instantiate(lw::LarkwellDescription(kind));
+        if (loadView) {
+            unit = lw::LoadLarkwellUnit(kind);
+        } else {
+            lw::RegisterLarkwellComponents();
+            unit = lw::au::AUComponentRegistry::Shared().instantiate(lw::LarkwellDescription(kind));
+        }
         if (!unit)
             return;
         unit->requestViewController([this](lw::au::AUViewController* v) { controller = dynamic_cast<lw::CUnitController*>(v); });
-        if (loadView && controller)
-            controller->loadViewIfNeeded();
         host = std::make_unique<lw::au::AUOfflineHost>(unit);
     }
 
@@ -50,12 +52,7 @@ struct AUTestHost {
         return status;
     }
 
-    void WaitUntilReady()
-    {
-        for (const double until = lw::CHostClock::Seconds() + 5.0;
-             controller->State.Main != lw::FourCC("on") && lw::CHostClock::Seconds() < until;)
-            lw::CMainQueue::Get().RunFor(0.005);
-    }
+    void WaitUntilReady() { lw::WaitUntilSounding(*unit); }
 
     // Renders a mono signal (the same on every input channel; ignored by the
     // instrument) in calls whose sizes cycle through blocks.

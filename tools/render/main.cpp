@@ -221,17 +221,14 @@ int main(int argc, char** argv)
     // Load the unit as a host does: by its description, then its view (where
     // it sets up its records and engine), then the saved state.
     CMainQueue::Get().AttachToCurrentThread();
-    RegisterLarkwellComponents();
     au::AUAudioUnitStatus status = 0;
-    std::shared_ptr<au::AUAudioUnit> unit = au::AUComponentRegistry::Shared().instantiate(LarkwellDescription(options.kind), &status);
+    std::shared_ptr<au::AUAudioUnit> unit = LoadLarkwellUnit(options.kind, &status);
     if (!unit)
         return Fail("cannot load the unit '" + options.kind + "' (status " + std::to_string(status) + ")");
-    au::AUViewController* view = nullptr;
-    unit->requestViewController([&view](au::AUViewController* v) { view = v; });
-    auto* controller = dynamic_cast<CUnitController*>(view);
+    CUnitController* controller = nullptr;
+    unit->requestViewController([&controller](au::AUViewController* v) { controller = dynamic_cast<CUnitController*>(v); });
     if (!controller)
         return Fail("the unit has no controller");
-    controller->loadViewIfNeeded();
     CMainQueue::Get().Pump();
     if (preset) {
         CPlist state;
@@ -262,9 +259,7 @@ int main(int argc, char** argv)
         return Fail("the unit does not accept " + std::to_string(hostRate) + " Hz (status " + std::to_string(s) + ")");
     // The unit starts sounding a moment after it is loaded; a host that
     // renders at once would begin with that moment's silence.
-    for (const double until = CHostClock::Seconds() + 5.0;
-         controller->State.Main != FourCC("on") && CHostClock::Seconds() < until;)
-        CMainQueue::Get().RunFor(0.01);
+    WaitUntilSounding(*unit);
 
     const bool showProgress = !options.quiet && isatty(STDERR_FILENO)
         && expectedFrames > static_cast<size_t>(3 * hostRate);
