@@ -91,6 +91,8 @@ void CBankVocoder::Act(const float* in, float* out, int n, bool commit, float th
         std::fill(out + m, out + n, 0.0f);
         return;
     }
+    float* const whole = out;
+    const int length = n;
     while (n > 0) {
         const int m = std::min(n, kMaxBlock);
         ActBlock(in, out, m, true, threshold);
@@ -98,6 +100,23 @@ void CBankVocoder::Act(const float* in, float* out, int n, bool commit, float th
         out += m;
         n -= m;
     }
+    // One invalid input sample would leave the band filters invalid for good
+    // while the gated output stays finite (so nothing downstream notices):
+    // start afresh instead, losing only this block's sound.
+    if (!StateIsFinite()) {
+        Clean();
+        std::fill(whole, whole + length, 0.0f);
+    }
+}
+
+bool CBankVocoder::StateIsFinite() const
+{
+    float sum = m_pvoc_out1 + m_pvoc_out2 + m_fricvolume + m_mahp;
+    for (int b = 0; b < m_nf; ++b)
+        sum += m_c[b] + m_s[b] + m_c2[b] + m_s2[b] + m_r[b] + m_rp[b] + m_Rstart[b] + m_Rend[b] + m_zz[b];
+    for (int h = 0; h < m_nlp; ++h)
+        sum += m_bof[h];
+    return std::isfinite(sum);
 }
 
 // The noise of sample j while paused: a trial's noise is kept, and the next

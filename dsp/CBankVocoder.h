@@ -50,6 +50,8 @@ public:
     // The band part at the decimated rate: n samples of in to n samples of
     // out (separate buffers, n at most kBuffer).
     void Act_Bank(const float* in, float* out, int n, bool commit, float threshold);
+    // False once a band filter or the history holds a value that is no number.
+    bool StateIsFinite() const;
 
     int32_t m_nf;        // number of bands
     int32_t m_nlp;       // input history kept for the decimation filter

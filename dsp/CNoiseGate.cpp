@@ -48,6 +48,10 @@ void CNoiseGate::Act(const float* in, float* out, int n)
     if (in) {
         double v = m_volume;
         for (int i = 0; i < n; ++i) {
+            // A sample that is no number does not move the level: it would
+            // keep the gate closed for good.
+            if (!std::isfinite(in[i]))
+                continue;
             const double a = std::fabs(in[i]);
             v += (a - v) * (a > v ? 0.003 : 0.001);
         }

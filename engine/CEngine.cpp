@@ -181,6 +181,24 @@ int CEngine::MaxHostFramesPerSpan() const
     return std::clamp(frames, 1, kMaxHostFrames);
 }
 
+void CEngine::ApplyAllEvents()
+{
+    const int nEvents = std::clamp(m_nEvents, 0, kMaxEvents - 1);
+    if (nEvents == 0)
+        return;
+    std::lock_guard<CRecursiveLock> lock(m_unitController->AudioLock);
+    for (int i = 0; i < nEvents; ++i)
+        ApplyEvent(m_events[i]);
+}
+
+void CEngine::ApplyEvent(const CEvent& ev)
+{
+    if (ev.m_type == FourCC("para"))
+        HandleParameterEvent(ev.m_param, ev.m_value);
+    else if (ev.m_type == FourCC("midi"))
+        HandleMidiEvent(ev.m_midi_status, ev.m_midi_v1, ev.m_midi_v2, kMidiSourceHost);
+}
+
 void CEngine::SilenceCall()
 {
     CState& State = m_unitController->State;
@@ -202,6 +220,13 @@ void CEngine::Process()
     CEngineController& C = *m_unitController;
     const float first = m_pAudioIn[0][0];
     if (C.State.Main != kOn || C.State.Mute || !std::isfinite(first) || m_cleanInProgress) {
+        // The sound of this call is lost, its events are not: a note-off or
+        // an automation step in it still counts.
+        if (C.State.Main == kOn)
+            ApplyAllEvents();
+        // A clean-up that found the main queue full is asked for again.
+        if (m_cleanInProgress && !m_cleanPosted)
+            m_cleanPosted = CMainQueue::Get().PostRealtime(&PostedCleanEngine, &C);
         SilenceCall();
         return;
     }
@@ -293,7 +318,7 @@ void CEngine::ProcessSpan(int hostOffset, int hostFrames, int& eventCursor)
         std::memset(outR, 0, sizeof(float) * static_cast<size_t>(N));
         if (!m_cleanInProgress) {
             m_cleanInProgress = true;
-            CMainQueue::Get().PostRealtime(&PostedCleanEngine, &C);
+            m_cleanPosted = CMainQueue::Get().PostRealtime(&PostedCleanEngine, &C);
         }
     }
 
@@ -330,14 +355,8 @@ void CEngine::RunSubBlocks(float* in, float* outL, float* outR, int N, double ra
         State.engine_time += n / 44100.0;
 
         const uint64_t due = spanTime + static_cast<uint64_t>(std::ceil(ratio * E));
-        while (eventCursor < nEvents && m_events[eventCursor].m_time <= due) {
-            const CEvent& ev = m_events[eventCursor];
-            if (ev.m_type == FourCC("para"))
-                HandleParameterEvent(ev.m_param, ev.m_value);
-            else if (ev.m_type == FourCC("midi"))
-                HandleMidiEvent(ev.m_midi_status, ev.m_midi_v1, ev.m_midi_v2, kMidiSourceHost);
-            ++eventCursor;
-        }
+        while (eventCursor < nEvents && m_events[eventCursor].m_time <= due)
+            ApplyEvent(m_events[eventCursor++]);
 
         SignalSelectIn(in + w, m_sel_in, n, eqvalues);
 

@@ -77,6 +77,7 @@ public:
 
     float m_FS = 44100.0f;
     bool m_cleanInProgress = false;
+    bool m_cleanPosted = false; // the clean-up reached the main queue (it can be full)
     bool m_conv_in_use = false;
     CSampleRateConverter m_conv_in;
     CSampleRateConverter m_conv_lout, m_conv_rout;
@@ -120,6 +121,9 @@ private:
     void RunSubBlocks(float* in, float* outL, float* outR, int N, double ratio, uint64_t spanTime, int& eventCursor,
         const SpanSetup& setup, float* eqvalues);
     void SilenceCall();
+    // Every event of the call at once, in order: for a call that is silenced.
+    void ApplyAllEvents();
+    void ApplyEvent(const CEvent& event);
     void LoadRobotBanks();
     void LoadNoiseLoop();
     int MaxHostFramesPerSpan() const;
