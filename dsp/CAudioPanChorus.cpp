@@ -29,10 +29,13 @@ void CAudioPanChorus::Clean()
 
 void CAudioPanChorus::Set(float pos, float depth, float speed, float mix)
 {
-    m_pos = CMath::clipf(-1, pos, 1);
-    m_depth = CMath::clipf(0, depth, 1);
-    m_speed = speed;
-    m_mix = mix;
+    // The settings place the read taps in the history: a value that is no
+    // number (a broken pitch drives the pan) would send them anywhere.
+    auto sane = [](float v, float lo, float hi) { return std::isfinite(v) ? CMath::clipf(lo, v, hi) : 0.0f; };
+    m_pos = sane(pos, -1, 1);
+    m_depth = sane(depth, 0, 1);
+    m_speed = sane(speed, 0, 10);
+    m_mix = sane(mix, 0, 2);
 }
 
 void CAudioPanChorus::Act(const float* in, float* outL, float* outR, int n)

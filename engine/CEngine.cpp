@@ -567,9 +567,11 @@ void CEngine::HandleParameterEvent(int address, float value)
     const auto a = static_cast<uint64_t>(static_cast<uint32_t>(address));
     const ParameterInfo* info = FindParameter(a);
     // Voice, pitch tracking, pitch gear and pitch correction reach the
-    // settings through the host's parameter tree, not at render time.
-    if (info && info->appliedAtRender)
-        m_unitController->Settings.SetAudioUnitValueByParameter(a, value);
+    // settings through the host's parameter tree, not at render time. A host
+    // may send anything: a value is kept within its range, and one that is
+    // no number changes nothing.
+    if (info && info->appliedAtRender && std::isfinite(value))
+        m_unitController->Settings.SetAudioUnitValueByParameter(a, std::clamp(value, info->minValue, info->maxValue));
 }
 
 } // namespace lw

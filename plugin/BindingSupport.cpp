@@ -20,16 +20,6 @@ std::optional<std::string> FullStateText(au::AUAudioUnit& unit)
 
 bool RestoreFullStateText(au::AUAudioUnit& unit, std::string_view text, std::string& error)
 {
-    while (!text.empty() && text.back() == '\0')
-        text.remove_suffix(1);
-    if (text.empty()) {
-        error = "the state is empty";
-        return false;
-    }
-    if (text.find('\0') != std::string_view::npos) {
-        error = "the state holds a NUL character";
-        return false;
-    }
     const std::optional<CPlist> tree = PlistFromXml(text, error);
     if (!tree)
         return false;

@@ -220,6 +220,14 @@ plist_t ToNode(const CPlist& v, int depth, std::string& error)
 
 std::optional<CPlist> PlistFromXml(std::string_view xml, std::string& error)
 {
+    // A C string's terminator may come along; any other NUL is no XML (and
+    // the parser would stop the process on it).
+    while (!xml.empty() && xml.back() == '\0')
+        xml.remove_suffix(1);
+    if (xml.find('\0') != std::string_view::npos) {
+        error = "holds a NUL character, which no XML text may";
+        return std::nullopt;
+    }
     if (xml.size() > std::numeric_limits<uint32_t>::max()) {
         error = "too large for a property list";
         return std::nullopt;

@@ -18,7 +18,8 @@ namespace lw {
 inline constexpr int kMaxPlistDepth = 256;
 
 // The tree an XML property list holds; nothing, with a one-line reason in
-// error, when the text is not a well-formed property list.
+// error, when the text is not a well-formed property list (a NUL character
+// inside the text included; trailing ones are ignored).
 std::optional<CPlist> PlistFromXml(std::string_view xml, std::string& error);
 
 // The XML text of a tree; false with a reason when it cannot be written.

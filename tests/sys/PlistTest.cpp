@@ -163,12 +163,22 @@ TEST(Plist, BrokenXmlIsRefused)
         "<plist><array><string>x</string></plist>",                      // unclosed array
         "<plist version=\"1.0\"><dict><key>a</key><integer>1</integer>", // no end
         deep,                                                            // would overflow the parser
+        std::string("<plist><string>a\0b</string></plist>", 35),         // a NUL stops the parser's process
     };
     for (const std::string& c : cases) {
         error.clear();
         EXPECT_FALSE(PlistFromXml(c, error).has_value()) << c.substr(0, 80);
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(Plist, AStringsTerminatorAfterTheTextIsIgnored)
+{
+    std::string xml, error;
+    ASSERT_TRUE(PlistToXml(SampleTree(), xml, error));
+    const auto back = PlistFromXml(xml + std::string(2, '\0'), error);
+    ASSERT_TRUE(back.has_value()) << error;
+    EXPECT_EQ(*back, *PlistFromXml(xml, error));
 }
 
 TEST(Plist, FilesAreReplacedWhole)

@@ -173,6 +173,10 @@ TEST_F(RenderEvents, BrokenPresetsAndMidiFilesAreRefused)
     v.Set("TarvData", CPlist("LW3.0"));
     wrongVersion.Set("Version", v);
     ASSERT_TRUE(WritePlistXmlFile(Path("v3.plist"), wrongVersion, error));
+    {
+        std::ofstream nul(Path("nul.plist"), std::ios::binary);
+        nul << std::string("<?xml version=\"1.0\"?><plist><dict><key>Name</key><string>a\0b</string></dict></plist>", 84);
+    }
     std::vector<uint8_t> song = SmallSong();
     WriteBytes("cut.mid", std::vector<uint8_t>(song.begin(), song.end() - 6));
     std::vector<uint8_t> format2 = song;
@@ -188,6 +192,7 @@ TEST_F(RenderEvents, BrokenPresetsAndMidiFilesAreRefused)
         {"--preset " + Path("missing.plist"), "missing.plist"},
         {"--preset " + Path("old.plist"), "old.plist"},
         {"--preset " + Path("v3.plist"), "v3.plist"},
+        {"--preset " + Path("nul.plist"), "NUL"},
         {"--midi " + Path("cut.mid"), "cut.mid"},
         {"--midi " + Path("format2.mid"), "format 2"},
         {"--midi " + Path("notes.txt"), "notes.txt"},
