@@ -1,5 +1,7 @@
 #include "sys/codec/AudioStream.h"
 
+#include <string_view>
+
 #include <samplerate.h>
 #include <sndfile.h>
 
@@ -36,6 +38,18 @@ bool CAudioFileReader::Open(const std::string& path, std::string& error)
     m_rate = info.samplerate;
     m_channels = info.channels;
     m_frames = info.frames;
+    // libsndfile reads what a cut-short file holds and notes, in its log,
+    // the audio chunk's announced length beside what it found.
+    char log[8192] = {};
+    sf_command(handle, SFC_GET_LOG_INFO, log, sizeof log);
+    const std::string_view text(log);
+    for (const char* chunk : {"\ndata : ", "\nSSND : "}) {
+        const size_t at = text.find(chunk);
+        if (at != std::string_view::npos) {
+            const size_t end = text.find('\n', at + 1);
+            m_cutShort |= text.substr(at, end - at).find("(should be") != std::string_view::npos;
+        }
+    }
     return true;
 }
 

@@ -19,6 +19,9 @@ public:
     int SampleRate() const { return m_rate; }
     int Channels() const { return m_channels; }
     long long Frames() const { return m_frames; }
+    // The file announces more audio than it holds (a copy or a recording cut
+    // short); what it holds is read.
+    bool CutShort() const { return m_cutShort; }
     // Reads up to frames frames mixed down to mono; returns the count read
     // (0 at the end), or -1 on a read error.
     long ReadMono(float* mono, long frames);
@@ -28,6 +31,7 @@ private:
     std::unique_ptr<File> m_file;
     int m_rate = 0, m_channels = 0;
     long long m_frames = 0;
+    bool m_cutShort = false;
     std::vector<float> m_interleaved;
 };
 

@@ -12,6 +12,7 @@
 #include "sys/foundation/CHostClock.h"
 #include "sys/foundation/CMainQueue.h"
 #include "sys/foundation/CPlist.h"
+#include "tools/render/FileSafety.h"
 #include "tools/render/MidiFile.h"
 #include "tools/render/RenderOptions.h"
 
@@ -64,8 +65,9 @@ bool ApplySetting(CUnitController& unit, au::AUAudioUnit& au, const std::string&
 // whatever the length of the input.
 bool RenderStreaming(CAudioFileReader& reader, au::AUOfflineHost& host, int block, int hostRate, size_t tailFrames,
     size_t expectedFrames, const std::string& path, SampleFormat format, const std::function<void(double)>& progress,
-    std::string& error)
+    size_t& framesRead, std::string& error)
 {
+    framesRead = 0;
     CAudioFileWriter writer;
     if (!writer.Open(path, hostRate, 2, format, error))
         return false;
@@ -105,6 +107,7 @@ bool RenderStreaming(CAudioFileReader& reader, au::AUOfflineHost& host, int bloc
         return true;
     };
 
+    size_t converted = 0; // frames at the host rate the input has given
     for (bool end = false; !end;) {
         const long got = reader.ReadMono(chunk.data(), static_cast<long>(chunk.size()));
         if (got < 0) {
@@ -112,14 +115,33 @@ bool RenderStreaming(CAudioFileReader& reader, au::AUOfflineHost& host, int bloc
             return false;
         }
         end = got == 0;
+        framesRead += static_cast<size_t>(got);
+        const size_t before = pending.size();
         if (convert) {
             if (!resampler.Process(chunk.data(), got, end, pending, error))
                 return false;
         } else {
             pending.insert(pending.end(), chunk.begin(), chunk.begin() + got);
         }
-        if (end)
-            pending.resize(pending.size() + tailFrames, 0.0f);
+        converted += pending.size() - before;
+        if (end && convert) {
+            // The converter's last frames round either way: the output lasts
+            // exactly as long as the input.
+            const auto wanted = static_cast<size_t>(
+                std::llround(static_cast<double>(framesRead) * hostRate / reader.SampleRate()));
+            if (converted < wanted)
+                pending.resize(pending.size() + (wanted - converted), 0.0f);
+            else if (converted > wanted && converted - wanted <= pending.size() - used)
+                pending.resize(pending.size() - (converted - wanted));
+        }
+        // The tail is silence fed a piece at a time, so a long one costs no memory.
+        for (size_t tail = end ? tailFrames : 0; tail > 0;) {
+            const size_t piece = std::min(tail, chunk.size());
+            pending.resize(pending.size() + piece, 0.0f);
+            tail -= piece;
+            if (!renderPending(false))
+                break;
+        }
         if (!renderPending(end)) {
             if (error.empty())
                 error = "cannot write the output (disk full?)";
@@ -212,6 +234,19 @@ int main(int argc, char** argv)
     MidiFile midi;
     if (!options.midi.empty() && !midi.Read(options.midi, error))
         return Fail("--midi: " + error);
+    // An output never replaces an input, whatever it is called.
+    const std::vector<std::pair<std::string, std::string>> inputs = {
+        {"the input", options.input}, {"--preset", options.preset}, {"--midi", options.midi}};
+    for (const auto& [what, path] : inputs) {
+        if (path.empty())
+            continue;
+        if (SameFile(options.output, path))
+            return Fail("the output '" + options.output + "' is " + what + "; choose another name");
+        if (!options.exportPreset.empty() && SameFile(options.exportPreset, path))
+            return Fail("--export-preset '" + options.exportPreset + "' is " + what + "; choose another name");
+    }
+    if (!options.exportPreset.empty() && SameFile(options.exportPreset, options.output))
+        return Fail("--export-preset and the output are the same file '" + options.output + "'");
     const std::string temporary = TemporaryPathFor(options.output);
     if (!CanWrite(options.output))
         return Fail("cannot write '" + options.output + "'");
@@ -294,16 +329,29 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "larkwell-render: note: %zu event%s after the end of the render (see --tail)\n", late,
                 late == 1 ? " falls" : "s fall");
     }
-    if (!RenderStreaming(reader, host, options.block, hostRate, tailFrames, expectedFrames, temporary, options.format, progress, error)) {
+    RemoveOnSignal(temporary);
+    size_t framesRead = 0;
+    if (!RenderStreaming(reader, host, options.block, hostRate, tailFrames, expectedFrames, temporary, options.format,
+            progress, framesRead, error)) {
         std::remove(temporary.c_str());
         return Fail(error);
     }
+    if (framesRead == 0) {
+        std::remove(temporary.c_str());
+        return Fail("'" + options.input + "' holds no audio");
+    }
+    if (reader.CutShort() || static_cast<long long>(framesRead) < reader.Frames())
+        std::fprintf(stderr,
+            "larkwell-render: warning: '%s' is cut short: it announces more audio than it holds; rendered the %.2f s "
+            "it holds\n",
+            options.input.c_str(), static_cast<double>(framesRead) / reader.SampleRate());
     if (!options.exportPreset.empty() && (!exported || !WritePlistXmlFile(options.exportPreset, *exported, error))) {
         std::remove(temporary.c_str());
         return Fail("--export-preset: " + error);
     }
     std::error_code ec;
     std::filesystem::rename(temporary, options.output, ec);
+    RemoveOnSignal("");
     if (ec) {
         std::remove(temporary.c_str());
         return Fail("cannot write '" + options.output + "': " + ec.message());
