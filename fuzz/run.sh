@@ -2,7 +2,8 @@
 # Builds the libFuzzer harnesses with clang (AddressSanitizer and UBSan on)
 # in build-fuzz/ and runs each for SECONDS (default 60), starting from its
 # committed corpus; new inputs go to build-fuzz/corpus/<name>, findings to
-# build-fuzz/findings/. Usage: fuzz/run.sh [SECONDS] [harness ...]
+# build-fuzz/findings/. With FUZZ_RUNS set, a harness also stops after that
+# many executions. Usage: fuzz/run.sh [SECONDS] [harness ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH="${1:-60}"
@@ -25,5 +26,5 @@ for h in "${harnesses[@]}"; do
   mkdir -p "$work"
   echo "fuzz: $h for ${SECONDS_EACH} s" >&2
   "$BUILD_DIR/fuzz/fuzz_$h" "$work" "fuzz/corpus/$h" -max_total_time="$SECONDS_EACH" \
-    -artifact_prefix="$BUILD_DIR/findings/$h-" -print_final_stats=1 2>&1 | grep -E "stat::number_of_executed_units|ERROR|SUMMARY|Done" || true
+    -artifact_prefix="$BUILD_DIR/findings/$h-" -runs="${FUZZ_RUNS:--1}" -print_final_stats=1 2>&1 | grep -E "stat::number_of_executed_units|ERROR|SUMMARY|Done" || true
 done
