@@ -1,6 +1,7 @@
 // The preset dictionary: CSettings to and from a property-list tree.
 
 #include "engine/CSettings.h"
+#include "engine/SettingsFields.h"
 #include "engine/CSettingsImportHost.h"
 #include "engine/ValueFunctions.h"
 #include "sys/foundation/CPerform.h"
@@ -482,7 +483,12 @@ bool CSettings::ValidForImport(const CPlist* tree)
 
 bool CSettings::Import(const CPlist* tree, bool all, CSettingsImportHost* host)
 {
-    return ImportTree(*this, tree, all, host, 0);
+    if (!ImportTree(*this, tree, all, host, 0))
+        return false;
+    // A preset or a host's state may hold anything: what it set is kept to
+    // what each setting takes.
+    KeepSettingsInRange(*this);
+    return true;
 }
 
 } // namespace lw

@@ -5,7 +5,12 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
+#include <algorithm>
+#include <cctype>
 
 namespace lw {
 
@@ -13,6 +18,7 @@ namespace {
 
 enum class Kind { Bool, Int, UInt, Code, Float };
 
+// One scalar field: where it lives, what values it takes and what it means.
 struct Field {
     const char* name;
     Kind kind;
@@ -20,44 +26,157 @@ struct Field {
     int32_t CSettings::*i = nullptr;
     uint32_t CSettings::*u = nullptr;
     float CSettings::*f = nullptr;
+    double lo = 0, hi = 0;      // numbers: the range
+    const char* codes = "";     // codes: the ones allowed, separated by blanks
+    const char* meaning = "";
 
-    constexpr Field(const char* n, bool CSettings::*m) : name(n), kind(Kind::Bool), b(m) {}
-    constexpr Field(const char* n, int32_t CSettings::*m, bool code = false) : name(n), kind(code ? Kind::Code : Kind::Int), i(m) {}
-    constexpr Field(const char* n, uint32_t CSettings::*m) : name(n), kind(Kind::UInt), u(m) {}
-    constexpr Field(const char* n, float CSettings::*m) : name(n), kind(Kind::Float), f(m) {}
+    static Field Bool(bool CSettings::*m, const char* n, const char* what)
+    {
+        Field x{n, Kind::Bool};
+        x.b = m;
+        x.meaning = what;
+        return x;
+    }
+    static Field Whole(int32_t CSettings::*m, const char* n, int lo, int hi, const char* what)
+    {
+        Field x{n, Kind::Int};
+        x.i = m;
+        x.lo = lo;
+        x.hi = hi;
+        x.meaning = what;
+        return x;
+    }
+    static Field Unsigned(uint32_t CSettings::*m, const char* n, const char* what)
+    {
+        Field x{n, Kind::UInt};
+        x.u = m;
+        x.meaning = what;
+        return x;
+    }
+    static Field Code(int32_t CSettings::*m, const char* n, const char* allowed, const char* what)
+    {
+        Field x{n, Kind::Code};
+        x.i = m;
+        x.codes = allowed;
+        x.meaning = what;
+        return x;
+    }
+    static Field Number(float CSettings::*m, const char* n, float lo, float hi, const char* what)
+    {
+        Field x{n, Kind::Float};
+        x.f = m;
+        x.lo = lo;
+        x.hi = hi;
+        x.meaning = what;
+        return x;
+    }
+
+    // An empty list takes any code (the panels: the screen knows its own).
+    bool Allows(int32_t code) const
+    {
+        const std::string_view list(codes);
+        if (list.empty())
+            return code != 0;
+        size_t start = 0;
+        while (start < list.size()) {
+            const size_t blank = std::min(list.find(' ', start), list.size());
+            if (FourCC(list.substr(start, blank - start)) == code)
+                return true;
+            start = blank + 1;
+        }
+        return false;
+    }
 };
-
-#define LW_FIELD(name) Field(#name, &CSettings::name)
-#define LW_CODE(name) Field(#name, &CSettings::name, true)
 
 const Field kFields[] = {
-    LW_FIELD(Enable_Intro), LW_FIELD(Enable_Background), LW_FIELD(presets_ShowFavorites), LW_FIELD(curset_Modified),
-    LW_FIELD(samples_PlayAtLoad), LW_FIELD(sampler_ShowFavorites), LW_FIELD(sampler_EditorMini),
-    LW_FIELD(presets_IncludePlayMode), LW_FIELD(presets_IncludeKeyboard), LW_FIELD(presets_IncludeRegisters),
-    LW_FIELD(presets_IncludeScale), LW_FIELD(presets_IncludeNoiseGateReduction), LW_CODE(Panel_Top),
-    LW_CODE(Panel_Bottom), LW_FIELD(MidiChannel), LW_FIELD(MidiSourceID), LW_FIELD(Preset_Favorite),
-    LW_FIELD(VoiceVocoderMix), LW_FIELD(NoiseGate), LW_FIELD(AutoNoiseGate), LW_FIELD(BypassNoiseReduction),
-    LW_FIELD(SyncArp), LW_FIELD(SyncDelay), LW_FIELD(SyncStrobo), LW_FIELD(Input_Gain), LW_FIELD(Output_Gain),
-    LW_FIELD(Sample_Favorite), LW_FIELD(Sample_Start), LW_FIELD(Sample_End), LW_FIELD(Sample_LoopStart),
-    LW_FIELD(Sample_LoopEnd), LW_FIELD(Sample_ZoomStart), LW_FIELD(Sample_ZoomEnd), LW_CODE(Sample_LoopMode),
-    LW_FIELD(Sample_StartAtLoop), LW_FIELD(Sample_Speed), LW_FIELD(Sample_SpeedFactor), LW_CODE(Trigger_Play),
-    LW_CODE(Trigger_Loop), LW_CODE(Trigger_Stop), LW_CODE(Play_Mode), LW_CODE(Voice_Mode), LW_FIELD(Pitch_Exponent),
-    LW_FIELD(Enable_Scale), LW_FIELD(Pitch_Tracking), LW_FIELD(Pitch_Shift), LW_FIELD(Scale_Shift),
-    LW_FIELD(Formant_Shift), LW_FIELD(Auto_Clip), LW_FIELD(Auto_Pan), LW_FIELD(Auto_Gain), LW_FIELD(Delay_Loop),
-    LW_FIELD(Delay_Time), LW_FIELD(Delay_Mix), LW_FIELD(Strobo_Slew), LW_FIELD(Reverb_Time), LW_FIELD(Reverb_Mix),
-    LW_FIELD(Chorus_Speed), LW_FIELD(Chorus_NewMix), LW_FIELD(KeyHold), LW_CODE(KeyMode), LW_CODE(ArpPattern),
-    LW_FIELD(ArpGroupKeys), LW_FIELD(ArpGroupRegisters), LW_FIELD(ArpNumOctaves), LW_CODE(ArpTrigger),
-    LW_FIELD(ArpSpeed), LW_FIELD(ArpGate), LW_FIELD(Designer_Sine_Amplitude), LW_FIELD(Designer_Sine_Type),
-    LW_FIELD(Designer_Sine_Harmonics), LW_FIELD(Designer_Sine_ClipFlat), LW_FIELD(Designer_Trisaw_Amplitude),
-    LW_FIELD(Designer_Trisaw_Type), LW_FIELD(Designer_Trisaw_Skew), LW_FIELD(Designer_Trisaw_ClipFlat),
-    LW_FIELD(Designer_Square_Amplitude), LW_FIELD(Designer_Square_Type), LW_FIELD(Designer_Square_Smooth),
-    LW_FIELD(Designer_Square_Width), LW_FIELD(Designer_Noise_Amplitude), LW_CODE(Designer_Noise_Type),
-    LW_FIELD(Designer_Noise_Filter), LW_FIELD(Designer_Noise_ClipFlat), LW_FIELD(Designer_Mix),
-    LW_CODE(Designer_Phase_Type), LW_FIELD(Designer_Phase),
+    Field::Bool(&CSettings::Enable_Intro, "Enable_Intro", "show the introduction screen at start"),
+    Field::Bool(&CSettings::Enable_Background, "Enable_Background", "keep running in the background (global option)"),
+    Field::Bool(&CSettings::presets_ShowFavorites, "presets_ShowFavorites", "preset library shows favorites only"),
+    Field::Bool(&CSettings::curset_Modified, "curset_Modified", "the current setting differs from its library preset"),
+    Field::Bool(&CSettings::samples_PlayAtLoad, "samples_PlayAtLoad", "a sample starts playing when selected"),
+    Field::Bool(&CSettings::sampler_ShowFavorites, "sampler_ShowFavorites", "sample library shows favorites only"),
+    Field::Bool(&CSettings::sampler_EditorMini, "sampler_EditorMini", "compact sample editor"),
+    Field::Bool(&CSettings::presets_IncludePlayMode, "presets_IncludePlayMode", "selecting a preset applies its play mode, its sample selection and transport, and its DESIGNER TEST voice mode"),
+    Field::Bool(&CSettings::presets_IncludeKeyboard, "presets_IncludeKeyboard", "... applies its held keys"),
+    Field::Bool(&CSettings::presets_IncludeRegisters, "presets_IncludeRegisters", "... applies its registers"),
+    Field::Bool(&CSettings::presets_IncludeScale, "presets_IncludeScale", "... applies its scale"),
+    Field::Bool(&CSettings::presets_IncludeNoiseGateReduction, "presets_IncludeNoiseGateReduction", "... applies its noise gate settings"),
+    Field::Code(&CSettings::Panel_Top, "Panel_Top", "", "top panel shown: 'pres' presets, 'samp' sampler, 'tape' tapes, 'equa' equalizer, 'effe' effects, 'desi' designer, 'arp' arpeggiator, 'audi' audio/MIDI"),
+    Field::Code(&CSettings::Panel_Bottom, "Panel_Bottom", "", "bottom panel shown: 'keys', 'regi' registers, 'scal' scale, 'info'"),
+    Field::Whole(&CSettings::MidiChannel, "MidiChannel", 0, 16, "MIDI channel filter, 0 to 16"),
+    Field::Unsigned(&CSettings::MidiSourceID, "MidiSourceID", "selected MIDI source, or 'None'"),
+    Field::Bool(&CSettings::Preset_Favorite, "Preset_Favorite", "it is a favorite"),
+    Field::Number(&CSettings::VoiceVocoderMix, "VoiceVocoderMix", 0.0f, 1.0f, "fraction of voice against the gated dry input in the output (1 = voice only)"),
+    Field::Number(&CSettings::NoiseGate, "NoiseGate", 0.0f, 1.0f, "noise gate threshold, fraction"),
+    Field::Bool(&CSettings::AutoNoiseGate, "AutoNoiseGate", "automatic threshold"),
+    Field::Bool(&CSettings::BypassNoiseReduction, "BypassNoiseReduction", "vocoder noise threshold 1e-6 instead of 0.001"),
+    Field::Bool(&CSettings::SyncArp, "SyncArp", "synchronise the arpeggiator period"),
+    Field::Bool(&CSettings::SyncDelay, "SyncDelay", "synchronise the delay time"),
+    Field::Bool(&CSettings::SyncStrobo, "SyncStrobo", "synchronise the strobe period; restart the strobe on sync events"),
+    Field::Number(&CSettings::Input_Gain, "Input_Gain", 0.0f, 1.0f, "input gain knob, x0.1 ... x10 through LeftRightKnob"),
+    Field::Number(&CSettings::Output_Gain, "Output_Gain", 0.0f, 1.0f, "output gain knob, same law"),
+    Field::Bool(&CSettings::Sample_Favorite, "Sample_Favorite", "it is a favorite"),
+    Field::Number(&CSettings::Sample_Start, "Sample_Start", 0.0f, 1.0f, "played section, fractions of the sample length"),
+    Field::Number(&CSettings::Sample_End, "Sample_End", 0.0f, 1.0f, "played section, fractions of the sample length"),
+    Field::Number(&CSettings::Sample_LoopStart, "Sample_LoopStart", 0.0f, 1.0f, "loop section, fractions"),
+    Field::Number(&CSettings::Sample_LoopEnd, "Sample_LoopEnd", 0.0f, 1.0f, "loop section, fractions"),
+    Field::Number(&CSettings::Sample_ZoomStart, "Sample_ZoomStart", 0.0f, 1.0f, "editor zoom window, fractions"),
+    Field::Number(&CSettings::Sample_ZoomEnd, "Sample_ZoomEnd", 0.0f, 1.0f, "editor zoom window, fractions"),
+    Field::Code(&CSettings::Sample_LoopMode, "Sample_LoopMode", "Off Hold Loop", "'Off', 'Hold', 'Loop'"),
+    Field::Bool(&CSettings::Sample_StartAtLoop, "Sample_StartAtLoop", "playback starts at the loop start (cleared when the loop mode becomes 'Off')"),
+    Field::Number(&CSettings::Sample_Speed, "Sample_Speed", 0.0f, 1.0f, "speed knob; playback speed = (2 x value - 1) x Sample_SpeedFactor, so -1 ... +1"),
+    Field::Whole(&CSettings::Sample_SpeedFactor, "Sample_SpeedFactor", 1, 16, "speed multiplier"),
+    Field::Code(&CSettings::Trigger_Play, "Trigger_Play", "ak fk fi pb lk pe se", "what starts the sample: 'ak' any key, 'fk' first key, 'fi' first key when idle, 'pb' play button only"),
+    Field::Code(&CSettings::Trigger_Loop, "Trigger_Loop", "ak fk fi pb lk pe se", "how long a loop runs: 'lk' until the last key is up, 'pe' permanently"),
+    Field::Code(&CSettings::Trigger_Stop, "Trigger_Stop", "ak fk fi pb lk pe se", "what stops the sample: 'se' the sample end, 'lk' the last key up"),
+    Field::Code(&CSettings::Play_Mode, "Play_Mode", "live samp", "'live' (microphone) or 'samp' (sampler)"),
+    Field::Code(&CSettings::Voice_Mode, "Voice_Mode", "natu brea robo desi test", "'natu' NATURAL, 'brea' BREATH, 'robo' ROBOT, 'desi' DESIGNER, 'test' DESIGNER TEST"),
+    Field::Number(&CSettings::Pitch_Exponent, "Pitch_Exponent", -1.0f, 2.0f, "pitch gear: -1 reverse, 1 normal, 2 double (multiplies the tracked pitch)"),
+    Field::Bool(&CSettings::Enable_Scale, "Enable_Scale", "pitch correction to the scale (auto-scale)"),
+    Field::Bool(&CSettings::Pitch_Tracking, "Pitch_Tracking", "follow the sung pitch"),
+    Field::Number(&CSettings::Pitch_Shift, "Pitch_Shift", -3.0f, 3.0f, "pitch shift in octaves, -3 ... 3"),
+    Field::Number(&CSettings::Scale_Shift, "Scale_Shift", 0.0f, 0.91666669f, "key of the scale as k / 12, k = 0 ... 11 steps on the circle of fifths"),
+    Field::Number(&CSettings::Formant_Shift, "Formant_Shift", 0.0f, 1.0f, "formant shift, fraction; 0.5 = none, 0 ... 1 = -4 ... +4 bands (-12 ... +12 semitones)"),
+    Field::Number(&CSettings::Auto_Clip, "Auto_Clip", 0.0f, 1.0f, "distortion strength, fraction"),
+    Field::Number(&CSettings::Auto_Pan, "Auto_Pan", 0.0f, 1.0f, "amount of automatic panning, fraction"),
+    Field::Number(&CSettings::Auto_Gain, "Auto_Gain", 0.0f, 1.0f, "auto gain, 0 ... 1 = 0 ... +30 dB maximum gain"),
+    Field::Number(&CSettings::Delay_Loop, "Delay_Loop", 0.0f, 1.0f, "delay feedback, fraction"),
+    Field::Number(&CSettings::Delay_Time, "Delay_Time", 0.0f, 1.0f, "delay time knob; seconds = (value^2 x 88200 + 500) / 44100"),
+    Field::Number(&CSettings::Delay_Mix, "Delay_Mix", 0.0f, 1.0f, "delay level; 0 = off, else -50 ... 0 dB"),
+    Field::Number(&CSettings::Strobo_Slew, "Strobo_Slew", 0.0f, 1.0f, "two-sided knob: left half strobe period (seconds = amount^2), right half slew"),
+    Field::Number(&CSettings::Reverb_Time, "Reverb_Time", 0.0f, 1.0f, "reverb time, value x 4 seconds"),
+    Field::Number(&CSettings::Reverb_Mix, "Reverb_Mix", 0.0f, 1.0f, "reverb level; 0 = off, else -30 ... 0 dB"),
+    Field::Number(&CSettings::Chorus_Speed, "Chorus_Speed", 0.0f, 1.0f, "chorus speed, value x 5 Hz"),
+    Field::Number(&CSettings::Chorus_NewMix, "Chorus_NewMix", 0.0f, 1.0f, "single chorus control giving depth and mix"),
+    Field::Bool(&CSettings::KeyHold, "KeyHold", "keys latch (hold)"),
+    Field::Code(&CSettings::KeyMode, "KeyMode", "mono poly arp", "'mono', 'poly', 'arp'"),
+    Field::Code(&CSettings::ArpPattern, "ArpPattern", "u d ud du", "'u' up, 'd' down, 'ud' up-down, 'du' down-up"),
+    Field::Bool(&CSettings::ArpGroupKeys, "ArpGroupKeys", "all keys sound together in each arpeggio step"),
+    Field::Bool(&CSettings::ArpGroupRegisters, "ArpGroupRegisters", "all registers sound together in each arpeggio step"),
+    Field::Whole(&CSettings::ArpNumOctaves, "ArpNumOctaves", 1, 4, "octaves spanned, 1 ... 4"),
+    Field::Code(&CSettings::ArpTrigger, "ArpTrigger", "none firs anyk samp smpl note chor", "what restarts the arpeggio: 'none', 'firs' first key down, 'anyk' any key down, 'samp' sampler play, 'smpl' sampler play and loop"),
+    Field::Number(&CSettings::ArpSpeed, "ArpSpeed", 0.0f, 1.0f, "step period 8 x 0.00625^value seconds"),
+    Field::Number(&CSettings::ArpGate, "ArpGate", 0.0f, 1.0f, "part of each step that sounds: open while the step phase is below 0.01 + 0.99 x value"),
+    Field::Number(&CSettings::Designer_Sine_Amplitude, "Designer_Sine_Amplitude", 0.0f, 1.0f, "designer sine level, fraction"),
+    Field::Whole(&CSettings::Designer_Sine_Type, "Designer_Sine_Type", 1, 5, "sine shape variant 1 ... 5"),
+    Field::Number(&CSettings::Designer_Sine_Harmonics, "Designer_Sine_Harmonics", 0.0f, 1.0f, "fraction"),
+    Field::Number(&CSettings::Designer_Sine_ClipFlat, "Designer_Sine_ClipFlat", 0.0f, 1.0f, "two-sided clip/flatten knob"),
+    Field::Number(&CSettings::Designer_Trisaw_Amplitude, "Designer_Trisaw_Amplitude", 0.0f, 1.0f, "triangle/saw level"),
+    Field::Whole(&CSettings::Designer_Trisaw_Type, "Designer_Trisaw_Type", 1, 5, "variant 1 ... 5"),
+    Field::Number(&CSettings::Designer_Trisaw_Skew, "Designer_Trisaw_Skew", 0.0f, 1.0f, "two-sided skew knob"),
+    Field::Number(&CSettings::Designer_Trisaw_ClipFlat, "Designer_Trisaw_ClipFlat", 0.0f, 1.0f, "two-sided clip/flatten knob"),
+    Field::Number(&CSettings::Designer_Square_Amplitude, "Designer_Square_Amplitude", 0.0f, 1.0f, "pulse level"),
+    Field::Whole(&CSettings::Designer_Square_Type, "Designer_Square_Type", 1, 5, "variant 1 ... 5"),
+    Field::Number(&CSettings::Designer_Square_Smooth, "Designer_Square_Smooth", 0.0f, 1.0f, "pulse smoothing, fraction"),
+    Field::Number(&CSettings::Designer_Square_Width, "Designer_Square_Width", 0.0f, 1.0f, "two-sided pulse width knob"),
+    Field::Number(&CSettings::Designer_Noise_Amplitude, "Designer_Noise_Amplitude", 0.0f, 1.0f, "noise level"),
+    Field::Code(&CSettings::Designer_Noise_Type, "Designer_Noise_Type", "WT VC", "'WT' white, 'VC' voiced"),
+    Field::Number(&CSettings::Designer_Noise_Filter, "Designer_Noise_Filter", 0.0f, 1.0f, "two-sided noise filter knob"),
+    Field::Number(&CSettings::Designer_Noise_ClipFlat, "Designer_Noise_ClipFlat", 0.0f, 1.0f, "two-sided clip/flatten knob"),
+    Field::Number(&CSettings::Designer_Mix, "Designer_Mix", 0.0f, 1.0f, "combination of the four parts: additive / multiplicative / maximum"),
+    Field::Code(&CSettings::Designer_Phase_Type, "Designer_Phase_Type", "free sync", "'free' free running, 'sync' synced"),
+    Field::Number(&CSettings::Designer_Phase, "Designer_Phase", 0.0f, 1.0f, "phase relation, fraction"),
 };
-
-#undef LW_FIELD
-#undef LW_CODE
 
 const Field* Find(std::string_view name)
 {
@@ -89,6 +208,64 @@ bool ParseInteger(std::string_view text, long long& out)
 
 } // namespace
 
+namespace {
+
+std::string RangeText(const Field& f)
+{
+    char text[96];
+    switch (f.kind) {
+    case Kind::Bool: return "true or false";
+    case Kind::Int: std::snprintf(text, sizeof text, "a whole number from %g to %g", f.lo, f.hi); return text;
+    case Kind::UInt: return "a number or a code";
+    case Kind::Float: std::snprintf(text, sizeof text, "a number from %g to %g", f.lo, f.hi); return text;
+    case Kind::Code: {
+        if (*f.codes == '\0')
+            return "a code of one to four letters";
+        std::string list;
+        for (std::string_view rest(f.codes); !rest.empty();) {
+            const size_t blank = std::min(rest.find(' '), rest.size());
+            list += (list.empty() ? "" : ", ") + std::string(rest.substr(0, blank));
+            rest.remove_prefix(std::min(blank + 1, rest.size()));
+        }
+        return "one of " + list;
+    }
+    }
+    return "";
+}
+
+std::string ValueText(const CSettings& s, const Field& f)
+{
+    char text[64];
+    switch (f.kind) {
+    case Kind::Bool: return s.*(f.b) ? "true" : "false";
+    case Kind::Int: return std::to_string(s.*(f.i));
+    case Kind::UInt: return std::to_string(s.*(f.u));
+    case Kind::Code: return FourCCString(s.*(f.i));
+    case Kind::Float: std::snprintf(text, sizeof text, "%g", static_cast<double>(s.*(f.f))); return text;
+    }
+    return "";
+}
+
+size_t EditDistance(std::string_view a, std::string_view b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) == std::tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+} // namespace
+
 bool IsSettingsField(std::string_view name) { return Find(name) != nullptr; }
 
 bool SetSettingsFieldFromText(CSettings& settings, std::string_view name, std::string_view value, std::string& error)
@@ -98,7 +275,7 @@ bool SetSettingsFieldFromText(CSettings& settings, std::string_view name, std::s
         error = "unknown setting '" + std::string(name) + "'";
         return false;
     }
-    const std::string quoted = "'" + std::string(value) + "'";
+    const std::string refused = std::string(name) + " takes " + RangeText(*f) + ", not '" + std::string(value) + "'";
     switch (f->kind) {
     case Kind::Bool: {
         if (value == "true" || value == "1")
@@ -106,15 +283,15 @@ bool SetSettingsFieldFromText(CSettings& settings, std::string_view name, std::s
         else if (value == "false" || value == "0")
             settings.*(f->b) = false;
         else {
-            error = std::string(name) + " takes true or false, not " + quoted;
+            error = refused;
             return false;
         }
         return true;
     }
     case Kind::Int: {
         long long v = 0;
-        if (!ParseInteger(value, v) || v < INT32_MIN || v > INT32_MAX) {
-            error = std::string(name) + " takes a whole number, not " + quoted;
+        if (!ParseInteger(value, v) || v < f->lo || v > f->hi) {
+            error = refused;
             return false;
         }
         settings.*(f->i) = static_cast<int32_t>(v);
@@ -130,21 +307,22 @@ bool SetSettingsFieldFromText(CSettings& settings, std::string_view name, std::s
             settings.*(f->u) = static_cast<uint32_t>(*code);
             return true;
         }
-        error = std::string(name) + " takes a number or a code, not " + quoted;
+        error = refused;
         return false;
     }
     case Kind::Code: {
-        if (auto code = ParseFourCC(value)) {
-            settings.*(f->i) = *code;
-            return true;
+        const auto code = ParseFourCC(value);
+        if (!code || !f->Allows(*code)) {
+            error = refused;
+            return false;
         }
-        error = std::string(name) + " takes a code of one to four letters such as 'robo', not " + quoted;
-        return false;
+        settings.*(f->i) = *code;
+        return true;
     }
     case Kind::Float: {
         double v = 0;
-        if (!ParseDouble(value, v)) {
-            error = std::string(name) + " takes a number, not " + quoted;
+        if (!ParseDouble(value, v) || v < f->lo || v > f->hi) {
+            error = refused;
             return false;
         }
         settings.*(f->f) = static_cast<float>(v);
@@ -152,6 +330,60 @@ bool SetSettingsFieldFromText(CSettings& settings, std::string_view name, std::s
     }
     }
     return false;
+}
+
+void KeepSettingsInRange(CSettings& settings)
+{
+    static const CSettings defaults;
+    for (const Field& f : kFields) {
+        switch (f.kind) {
+        case Kind::Int:
+            settings.*(f.i) = std::clamp(settings.*(f.i), static_cast<int32_t>(f.lo), static_cast<int32_t>(f.hi));
+            break;
+        case Kind::Code:
+            if (!f.Allows(settings.*(f.i)))
+                settings.*(f.i) = defaults.*(f.i);
+            break;
+        case Kind::Float: {
+            float& v = settings.*(f.f);
+            v = std::isfinite(v) ? std::clamp(v, static_cast<float>(f.lo), static_cast<float>(f.hi)) : defaults.*(f.f);
+            break;
+        }
+        case Kind::Bool:
+        case Kind::UInt:
+            break;
+        }
+    }
+    for (float& band : settings.Equalizer)
+        band = std::isfinite(band) ? std::clamp(band, 0.0f, 1.0f) : 0.5f;
+}
+
+std::string SettingsFieldsHelp()
+{
+    const CSettings defaults;
+    std::string text;
+    for (const Field& f : kFields)
+        text += std::string(f.name) + "  (" + RangeText(f) + "; default " + ValueText(defaults, f) + ")\n    "
+            + f.meaning + "\n";
+    return text;
+}
+
+std::string NearestSettingName(std::string_view name, const std::vector<std::string>& others)
+{
+    std::string best;
+    size_t bestDistance = std::max<size_t>(3, name.size() / 3) + 1;
+    auto consider = [&](std::string_view candidate) {
+        const size_t d = EditDistance(name, candidate);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = std::string(candidate);
+        }
+    };
+    for (const Field& f : kFields)
+        consider(f.name);
+    for (const std::string& o : others)
+        consider(o);
+    return best;
 }
 
 } // namespace lw

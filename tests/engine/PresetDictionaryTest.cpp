@@ -81,7 +81,7 @@ CSettings Distinct()
     s.Sample_ZoomEnd = 0.95f;
     s.Sample_LoopMode = FourCC("Loop");
     s.Sample_StartAtLoop = true;
-    s.Sample_Speed = 1.5f;
+    s.Sample_Speed = 0.75f;
     s.Sample_SpeedFactor = 4;
     s.Trigger_Play = FourCC("ak");
     s.Trigger_Loop = FourCC("pe");
@@ -502,4 +502,25 @@ TEST_F(PresetDictionary, DamagedValuesAreSkippedKeyByKey)
     ASSERT_TRUE(t2.Import(&broken, true));
     EXPECT_EQ(t2.Sample_Name, source.Sample_Name);
     EXPECT_EQ(t2.Sample_Speed, CSettings().Sample_Speed);
+}
+
+TEST_F(PresetDictionary, ValuesOutsideWhatASettingTakesAreBroughtBack)
+{
+    CPlist tree = CSettings().Export(kHostState, true);
+    CPlist& preset = const_cast<CPlist&>(*tree.Find("Preset"));
+    preset.Set("Delay Loop", CPlist(3.0f));                     // would feed back without end
+    preset.Set("Delay Mix", CPlist(-1.0f));
+    preset.Set("Pitch Shift", CPlist(std::numeric_limits<double>::infinity()));
+    preset.Set("Reverb Mix", CPlist(0.4f));                     // fine as it is
+    preset.Set("Voice Mode", CPlist(FourCC("natr")));           // no such voice
+    preset.Set("Arp NumOctaves", CPlist(int32_t{40}));
+    CSettings s;
+    ASSERT_TRUE(s.Import(&tree, true));
+    const CSettings defaults;
+    EXPECT_EQ(s.Delay_Loop, 1.0f);
+    EXPECT_EQ(s.Delay_Mix, 0.0f);
+    EXPECT_EQ(s.Pitch_Shift, defaults.Pitch_Shift);
+    EXPECT_EQ(s.Reverb_Mix, 0.4f);
+    EXPECT_EQ(s.Voice_Mode, defaults.Voice_Mode);
+    EXPECT_EQ(s.ArpNumOctaves, 4);
 }

@@ -106,6 +106,7 @@ const char* RenderUsage()
            "  --host-rate HZ       run the unit as a host at this rate (default: the input's rate)\n"
            "  --tail SECONDS       render this much silence after the input\n"
            "  --format F           wav16, wav24 or float (default float)\n"
+           "  --list-settings      list every setting and host parameter with what it takes\n"
            "  -q                   no progress bar\n"
            "  -h, --help           this text\n";
 }
@@ -152,6 +153,8 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& out, s
             if (!ParseAutomation(v, a, error))
                 return false;
             out.automations.push_back(a);
+        } else if (arg == "--list-settings") {
+            out.listSettings = true;
         } else if (arg == "--list-events") {
             out.listEvents = true;
         } else if (arg == "--keys") {
@@ -232,7 +235,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& out, s
             positional.emplace_back(arg);
         }
     }
-    if (out.help)
+    if (out.help || out.listSettings)
         return true;
     if (positional.size() != 2) {
         error = positional.size() < 2 ? "INPUT and OUTPUT files are required" : "too many file arguments";

@@ -37,6 +37,7 @@ struct RenderOptions {
     bool listEvents = false;
     bool quiet = false;
     bool help = false;
+    bool listSettings = false;
 };
 
 // Parses argv. On failure returns false with a one-line reason in error.

@@ -57,8 +57,28 @@ bool ApplySetting(CUnitController& unit, au::AUAudioUnit& au, const std::string&
             return true;
         }
     }
-    error = "unknown setting or parameter '" + name + "'";
+    std::vector<std::string> addresses;
+    for (const ParameterInfo& p : ParameterTable())
+        addresses.push_back(FourCCString(p.address));
+    const std::string near = NearestSettingName(name, addresses);
+    error = "unknown setting or parameter '" + name + "'" + (near.empty() ? "" : "; did you mean " + near + "?")
+        + " (--list-settings shows them all)";
     return false;
+}
+
+void ListSettings()
+{
+    std::fputs("Settings (--set NAME=VALUE):\n", stdout);
+    std::fputs(SettingsFieldsHelp().c_str(), stdout);
+    std::fputs("\nHost parameters (--set ADDR=VALUE, --automate ADDR=VALUE@SECONDS):\n", stdout);
+    for (const ParameterInfo& p : ParameterTable()) {
+        const std::string address = FourCCString(p.address);
+        std::string name = p.name;
+        if (const int band = EqualizerBandOfAddress(static_cast<uint32_t>(p.address)); band >= 0)
+            name = "Eq " + std::to_string(band + 1);
+        std::printf("%s  %s, %g to %g\n", address.c_str(), name.c_str(), static_cast<double>(p.minValue),
+            static_cast<double>(p.maxValue));
+    }
 }
 
 // Reads, converts, renders and writes block by block, so memory stays small
@@ -207,6 +227,10 @@ int main(int argc, char** argv)
         return Fail(error + " (see --help)", 2);
     if (options.help) {
         std::fputs(RenderUsage(), stdout);
+        return 0;
+    }
+    if (options.listSettings) {
+        ListSettings();
         return 0;
     }
 
