@@ -1,8 +1,29 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test.
+#   --asan   the same with AddressSanitizer and UBSan, in build-asan/, and
+#            each test executable once more as a single process (state that
+#            outlives one unit shows up only there)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+if [ "${1:-}" = "--asan" ]; then
+  export LARKWELL_BUILD_DIR=build-asan
+  if [ ! -f build-asan/build.ninja ]; then
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARKWELL_BENCH=OFF \
+      -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
+      -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+      -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
+      -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+  fi
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
 ./scripts/build.sh
 cd "${LARKWELL_BUILD_DIR:-build}"
 ctest --output-on-failure -j "$(nproc)" --timeout 300
+if [ "${1:-}" = "--asan" ]; then
+  for t in tests/test_*; do
+    echo "== $t as one process" >&2
+    "$t" --gtest_brief=1
+  done
+fi
