@@ -196,8 +196,16 @@ TEST(Lv2Plugin, OddRatesAndBlockSizesKeepRunning)
 
 class Lv2File : public RenderFixture {};
 
+// A plug-in built with AddressSanitizer cannot load into a host built without it.
+#ifdef __SANITIZE_ADDRESS__
+#define LW_SKIP_OUTSIDE_HOSTS() GTEST_SKIP() << "lv2file and jalv cannot load a plug-in built with AddressSanitizer"
+#else
+#define LW_SKIP_OUTSIDE_HOSTS() (void)0
+#endif
+
 TEST_F(Lv2File, EachKindRendersSampleIdenticalToTheRenderer)
 {
+    LW_SKIP_OUTSIDE_HOSTS();
     const std::string in = WriteMono("in.wav", Sine(165, 44100, 30000, 0.4f), 44100);
     struct Case {
         const char* kind;
@@ -349,6 +357,7 @@ bool WaitForPort(jack_client_t* probe, const std::string& name, double seconds)
 
 TEST(Jalv, AParameterSetOnTheCommandLineChangesTheOutput)
 {
+    LW_SKIP_OUTSIDE_HOSTS();
     const std::string server = "lwtest" + std::to_string(getpid());
     Child jackd;
     ASSERT_TRUE(jackd.Start({"jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "44100", "-p", "256"}, server));

@@ -16,13 +16,17 @@ std::atomic<bool> g_counting{false};
 std::atomic<long> g_foreignLocks{0};
 std::atomic<const void*> g_allowedLock{nullptr};
 
-void CountLock(const pthread_mutex_t* m)
+[[maybe_unused]] void CountLock(const pthread_mutex_t* m)
 {
     if (g_counting.load(std::memory_order_relaxed) && m != g_allowedLock.load(std::memory_order_relaxed))
         g_foreignLocks.fetch_add(1, std::memory_order_relaxed);
 }
 } // namespace
 
+// AddressSanitizer intercepts the mutex functions itself; the lock count is
+// taken in the plain build only.
+#ifndef __SANITIZE_ADDRESS__
+#define LW_COUNT_LOCKS 1
 // glibc's own entry points under their versioned names, so the counting
 // wrappers below can pass every call on.
 extern "C" int RealMutexLock(pthread_mutex_t*);
@@ -40,6 +44,7 @@ extern "C" int pthread_mutex_trylock(pthread_mutex_t* m)
     CountLock(m);
     return RealMutexTrylock(m);
 }
+#endif
 
 TEST(RenderRealtime, RenderCallsAllocateNothingAndLockOnlyTheAudioLock)
 {
@@ -77,7 +82,9 @@ TEST(RenderRealtime, RenderCallsAllocateNothingAndLockOnlyTheAudioLock)
                 const long allocations = lwtest::StopCountingAllocations();
                 g_counting = false;
                 EXPECT_EQ(allocations, 0) << kind << " at " << rate << " Hz, " << n << " frames";
+#ifdef LW_COUNT_LOCKS
                 EXPECT_EQ(g_foreignLocks.load(), 0) << kind << " at " << rate << " Hz, " << n << " frames";
+#endif
             }
             g_allowedLock = nullptr;
             lw::CMainQueue::Get().Pump();
