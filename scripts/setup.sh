@@ -8,7 +8,7 @@ PACKAGES=(
   libsndfile1-dev libsamplerate0-dev libplist-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   espeak-ng sox
-  lv2-dev liblilv-dev lv2file jalv jackd2 libjack-jackd2-dev
+  lv2-dev liblilv-dev lv2file jalv jackd2 libjack-jackd2-dev sordi dpf-source
 )
 
 missing=()

@@ -43,7 +43,7 @@ void WritePlugin(std::ostream& out, const Lv2Kind& kind, const au::AUParameterTr
 {
     const Lv2Ports ports(kind);
     out << "<" << kind.uri << ">\n"
-        << "    a lv2:Plugin, " << (kind.audioIn ? "lv2:EffectPlugin" : "lv2:InstrumentPlugin") << " ;\n"
+        << "    a lv2:Plugin, " << (kind.audioIn ? "lv2:PitchPlugin" : "lv2:InstrumentPlugin") << " ;\n"
         << "    doap:name " << Quoted(kind.name) << " ;\n"
         << "    doap:license <https://spdx.org/licenses/GPL-3.0-or-later> ;\n"
         << "    lv2:project <https://larkwell.net/lv2> ;\n"

@@ -387,3 +387,12 @@ TEST(Jalv, AParameterSetOnTheCommandLineChangesTheOutput)
     EXPECT_LT(before, 1e-4);
     EXPECT_GT(after, 0.01) << "the voice set through jalv did not reach the output";
 }
+
+TEST(Lv2Bundle, TheDescriptionValidatesAgainstTheLv2Specification)
+{
+    if (std::system("command -v sord_validate > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sord_validate (Debian package sordi) is not installed";
+    const std::string bundle = std::string(LARKWELL_LV2_PATH) + "/larkwell.lv2/";
+    const std::string command = "lv2_validate " + bundle + "manifest.ttl " + bundle + "larkwell.ttl > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
