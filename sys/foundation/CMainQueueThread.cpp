@@ -14,6 +14,15 @@ namespace lw {
 namespace {
 
 struct Loop {
+    // A plug-in library may be unloaded with the thread still running (a
+    // host that never destroys its instances): let it go rather than end
+    // the host.
+    ~Loop()
+    {
+        if (thread.joinable())
+            thread.detach();
+    }
+
     std::mutex mutex;
     std::condition_variable wake;
     std::thread thread;
@@ -40,8 +49,8 @@ struct Loop {
 
 Loop& TheLoop()
 {
-    static Loop* loop = new Loop; // outlives static destructors of the host
-    return *loop;
+    static Loop loop;
+    return loop;
 }
 
 } // namespace
