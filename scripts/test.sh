@@ -23,6 +23,7 @@ cd "${LARKWELL_BUILD_DIR:-build}"
 ctest --output-on-failure -j "$(nproc)" --timeout 300
 if [ "${1:-}" = "--asan" ]; then
   for t in tests/test_*; do
+    [ -f "$t" ] && [ -x "$t" ] || continue
     echo "== $t as one process" >&2
     "$t" --gtest_brief=1
   done
