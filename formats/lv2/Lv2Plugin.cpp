@@ -214,8 +214,14 @@ void Activate(LV2_Handle handle)
 void Run(LV2_Handle handle, uint32_t frames)
 {
     Instance& self = *static_cast<Instance*>(handle);
-    if (!self.unit->renderResourcesAllocated() || !self.outLeft || !self.outRight)
+    if (!self.outLeft || !self.outRight)
         return;
+    if (!self.unit->renderResourcesAllocated()) {
+        // A host that runs before it activates hears silence, not old memory.
+        std::memset(self.outLeft, 0, frames * sizeof(float));
+        std::memset(self.outRight, 0, frames * sizeof(float));
+        return;
+    }
 
     // Ports the host moved since the last block.
     const auto& parameters = self.tree->parameters();
