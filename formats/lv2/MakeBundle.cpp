@@ -8,7 +8,9 @@
 #include "plugin/CUnitController.h"
 
 #include <cstdio>
+#include <cctype>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -37,6 +39,26 @@ std::string Number(double v)
     if (s.find_first_of(".e") == std::string::npos)
         s += ".0";
     return s;
+}
+
+std::string GroupUri(const std::string& name)
+{
+    std::string symbol;
+    for (char c : name)
+        symbol += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return "https://larkwell.net/lv2#" + symbol;
+}
+
+void WriteGroups(std::ostream& out, const au::AUParameterTree& tree)
+{
+    for (const auto& child : tree.children()) {
+        const auto* g = dynamic_cast<const au::AUParameterGroup*>(child.get());
+        if (!g)
+            continue;
+        out << "<" << GroupUri(g->identifier()) << ">\n    a pg:Group ;\n    lv2:symbol "
+            << Quoted(GroupUri(g->identifier()).substr(GroupUri("").size())) << " ;\n    rdfs:label " << Quoted(g->displayName())
+            << " .\n\n";
+    }
 }
 
 void WritePlugin(std::ostream& out, const Lv2Kind& kind, const au::AUParameterTree& tree, const CSettings& defaults)
@@ -68,6 +90,12 @@ void WritePlugin(std::ostream& out, const Lv2Kind& kind, const au::AUParameterTr
         << ", [\n        a lv2:OutputPort, lv2:AudioPort ;\n        lv2:index " << ports.outRight
         << " ;\n        lv2:symbol \"out_r\" ;\n        lv2:name \"Out Right\"\n    ]";
 
+    // The tree's groups, so a host can show the parameters the way the unit sorts them.
+    std::map<const au::AUParameter*, std::string> groupOf;
+    for (const auto& child : tree.children())
+        if (const auto* g = dynamic_cast<const au::AUParameterGroup*>(child.get()))
+            for (const au::AUParameter* p : g->allParameters())
+                groupOf[p] = GroupUri(g->identifier());
     uint32_t index = ports.firstParameter;
     for (const au::AUParameter* p : tree.parameters()) {
         const std::string symbol = FourCCString(static_cast<int32_t>(p->address()));
@@ -76,6 +104,7 @@ void WritePlugin(std::ostream& out, const Lv2Kind& kind, const au::AUParameterTr
             << "        lv2:index " << index++ << " ;\n"
             << "        lv2:symbol " << Quoted(symbol) << " ;\n"
             << "        lv2:name " << Quoted(p->displayName()) << " ;\n"
+            << (groupOf.count(p) ? "        pg:group <" + groupOf[p] + "> ;\n" : std::string())
             << "        lv2:default " << Number(def) << " ;\n"
             << "        lv2:minimum " << Number(p->minValue()) << " ;\n"
             << "        lv2:maximum " << Number(p->maxValue());
@@ -116,6 +145,7 @@ int main(int argc, char** argv)
         "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
         "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
         "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
+        "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
         "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
         "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
         "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
@@ -134,6 +164,7 @@ int main(int argc, char** argv)
     const CSettings defaults;
     std::ostringstream plugins;
     plugins << prefixes << "<https://larkwell.net/lv2>\n    a doap:Project ;\n    doap:name \"Larkwell\" .\n\n";
+    WriteGroups(plugins, *tree);
     for (const Lv2Kind& k : kKinds)
         WritePlugin(plugins, k, *tree, defaults);
 
