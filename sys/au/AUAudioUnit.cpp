@@ -50,17 +50,29 @@ AUAudioUnitStatus AUAudioUnit::render(AudioUnitRenderActionFlags* actionFlags, c
         pullInputBlock);
 }
 
-AUObserverToken AUAudioUnit::addAllParameterValuesObserver(std::function<void()> observer)
+template <typename List, typename Observer>
+AUObserverToken AUAudioUnit::AddObserver(List& list, Observer observer)
 {
     std::lock_guard<std::mutex> lock(m_observerMutex);
-    m_allValuesObservers.emplace_back(m_nextToken, std::move(observer));
+    list.emplace_back(m_nextToken, std::move(observer));
     return m_nextToken++;
+}
+
+template <typename List>
+void AUAudioUnit::RemoveObserver(List& list, AUObserverToken token)
+{
+    std::lock_guard<std::mutex> lock(m_observerMutex);
+    std::erase_if(list, [token](const auto& o) { return o.first == token; });
+}
+
+AUObserverToken AUAudioUnit::addAllParameterValuesObserver(std::function<void()> observer)
+{
+    return AddObserver(m_allValuesObservers, std::move(observer));
 }
 
 void AUAudioUnit::removeAllParameterValuesObserver(AUObserverToken token)
 {
-    std::lock_guard<std::mutex> lock(m_observerMutex);
-    std::erase_if(m_allValuesObservers, [token](const auto& o) { return o.first == token; });
+    RemoveObserver(m_allValuesObservers, token);
 }
 
 void AUAudioUnit::notifyAllParameterValues()
@@ -141,15 +153,12 @@ void AUAudioUnit::setContextName(const std::string& name)
 
 AUObserverToken AUAudioUnit::addContextNameObserver(std::function<void(const std::string&)> observer)
 {
-    std::lock_guard<std::mutex> lock(m_observerMutex);
-    m_contextNameObservers.emplace_back(m_nextToken, std::move(observer));
-    return m_nextToken++;
+    return AddObserver(m_contextNameObservers, std::move(observer));
 }
 
 void AUAudioUnit::removeContextNameObserver(AUObserverToken token)
 {
-    std::lock_guard<std::mutex> lock(m_observerMutex);
-    std::erase_if(m_contextNameObservers, [token](const auto& o) { return o.first == token; });
+    RemoveObserver(m_contextNameObservers, token);
 }
 
 std::vector<size_t> AUAudioUnit::supportedViewConfigurations(const std::vector<AUAudioUnitViewConfiguration>& offered)

@@ -140,6 +140,11 @@ protected:
     void setRenderResourcesAllocated(bool allocated) { m_renderResourcesAllocated = allocated; }
 
 private:
+    template <typename List, typename Observer>
+    AUObserverToken AddObserver(List& list, Observer observer);
+    template <typename List>
+    void RemoveObserver(List& list, AUObserverToken token);
+
     friend class AUComponentRegistry;
     AUViewController* m_viewController = nullptr; // the factory that made and owns this unit
     AudioComponentDescription m_description;
