@@ -23,9 +23,9 @@ std::atomic<const void*> g_allowedLock{nullptr};
 }
 } // namespace
 
-// AddressSanitizer intercepts the mutex functions itself; the lock count is
+// The sanitizers intercept the mutex functions themselves; the lock count is
 // taken in the plain build only.
-#ifndef __SANITIZE_ADDRESS__
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define LW_COUNT_LOCKS 1
 // glibc's own entry points under their versioned names, so the counting
 // wrappers below can pass every call on.
