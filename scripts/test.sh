@@ -3,6 +3,8 @@
 #   --asan   the same with AddressSanitizer and UBSan, in build-asan/, and
 #            each test executable once more as a single process (state that
 #            outlives one unit shows up only there)
+#   --tsan   ThreadSanitizer on the test where render, MIDI and main thread
+#            drive the unit at once, in build-tsan/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -17,6 +19,15 @@ if [ "${1:-}" = "--asan" ]; then
   fi
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
+if [ "${1:-}" = "--tsan" ]; then
+  if [ ! -f build-tsan/build.ninja ]; then
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARKWELL_BENCH=OFF \
+      -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
+      -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+  fi
+  cmake --build build-tsan --target test_plugin
+  exec env TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_plugin --gtest_filter='ThreeThreads.*'
 fi
 ./scripts/build.sh
 cd "${LARKWELL_BUILD_DIR:-build}"
