@@ -388,7 +388,7 @@ void CEngine::RunSubBlocks(float* in, float* outL, float* outR, int N, double ra
             State.ArpGateVolume = static_cast<float>(v);
         }
 
-        const float mix = State.engine_playmode == FourCC("test") ? 1.0f : Settings.VoiceVocoderMix;
+        const float mix = State.engine_playmode == FourCC("test") ? 1.0f : Settings.VoiceVocoderMix.load();
         if (mix < 0.9999f)
             for (int i = 0; i < n; ++i)
                 m_vocoded[i] = m_vocoded[i] * mix + (1.0f - mix) * m_sel_in[i];

@@ -25,7 +25,7 @@ int CEngine::ArpKeysPitchModeVoice(float* in, int n, float* pitches, float& inpu
     CScaleConverter scale;
     bool notes[12];
     for (int i = 0; i < 12; ++i)
-        notes[i] = Settings.Enable_Scale ? Settings.ScaleNotes[static_cast<size_t>(i)] : CConst::ChromaticScale[static_cast<size_t>(i)];
+        notes[i] = Settings.Enable_Scale ? static_cast<bool>(Settings.ScaleNotes[static_cast<size_t>(i)]) : CConst::ChromaticScale[static_cast<size_t>(i)];
     scale.Set(notes);
 
     int keys[128];
@@ -73,7 +73,7 @@ int CEngine::ArpKeysPitchModeVoice(float* in, int n, float* pitches, float& inpu
 
         const int nK = Settings.ArpGroupKeys ? 1 : nk;
         const int nR = Settings.ArpGroupRegisters ? 1 : nr;
-        const int nO = std::max(Settings.ArpNumOctaves, 1);
+        const int nO = std::max<int>(Settings.ArpNumOctaves, 1);
         State.ArpNumKeys = nK;
         State.ArpNumRegisters = nR;
         const int32_t pattern = Settings.ArpPattern;

@@ -118,7 +118,7 @@ void CEngine::HandleMidiEvent(uint8_t status, uint8_t data1, uint8_t data2, int 
 
     if (target == 0)
         return;
-    float* field = SettingsFieldOfAddress(Settings, target);
+    CRelaxed<float>* field = SettingsFieldOfAddress(Settings, target);
     if (!field)
         return;
     *field = targetValue;

@@ -58,8 +58,9 @@ void CEngine::Vocoders(float* in, int n, float* out, float* eqvalues, int nvoice
     const float first = eqvalues[0];
 
     // Equalizer gains 0.25 ... 4 with unit mean.
-    float g[24];
-    VocoderGains(Settings.Equalizer.data(), 24, g);
+    float bands[24], g[24];
+    std::copy(Settings.Equalizer.begin(), Settings.Equalizer.end(), bands);
+    VocoderGains(bands, 24, g);
 
     if (mode != State.pVoiceMode) {
         vc.Clean();

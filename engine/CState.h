@@ -102,7 +102,7 @@ struct CState {
     int32_t pNearMinute;
     int32_t pproof, ptapestate;
     bool strobeSyncControlsModified;
-    float* strobeDisplayControl; // the setting a MIDI controller changed last
+    const CRelaxed<float>* strobeDisplayControl; // the setting a MIDI controller changed last
 
     CState() { Init(); }
     CState(const CState&) = delete;

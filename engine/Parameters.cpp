@@ -65,7 +65,7 @@ constexpr std::array<ParameterInfo, 57> kTable = MakeTable();
 
 } // namespace
 
-float* SettingsFieldOfAddress(CSettings& s, int32_t a)
+CRelaxed<float>* SettingsFieldOfAddress(CSettings& s, int32_t a)
 {
     switch (a) {
     case FourCC("FoSh"): return &s.Formant_Shift;
@@ -140,12 +140,12 @@ float CSettings::GetAudioUnitValueByParameter(uint64_t address) const
         if (Voice_Mode == FourCC("test")) return 4;
         return 0;
     case FourCC("PiTr"): return Pitch_Tracking ? 1.0f : 0.0f;
-    case FourCC("PiGe"): return std::max(Pitch_Exponent, 0.0f);
+    case FourCC("PiGe"): return std::max<float>(Pitch_Exponent, 0.0f);
     case FourCC("PiCo"): return Enable_Scale ? 1.0f : 0.0f;
     case FourCC("ScSh"): return static_cast<float>((nearest(12.0 * Scale_Shift) + 12000) % 12);
     default: {
-        const float* f = SettingsFieldOfAddress(const_cast<CSettings&>(*this), a);
-        return f ? *f : 0.0f;
+        const CRelaxed<float>* f = SettingsFieldOfAddress(const_cast<CSettings&>(*this), a);
+        return f ? f->load() : 0.0f;
     }
     }
 }
@@ -174,7 +174,7 @@ void CSettings::SetAudioUnitValueByParameter(uint64_t address, float value)
     case FourCC("PiCo"): Enable_Scale = value != 0.0f; return;
     case FourCC("ScSh"): Scale_Shift = value / 12.0f; return;
     default:
-        if (float* f = SettingsFieldOfAddress(*this, a))
+        if (CRelaxed<float>* f = SettingsFieldOfAddress(*this, a))
             *f = value;
         return;
     }

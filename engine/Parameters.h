@@ -1,6 +1,8 @@
 #pragma once
 // The 57 host parameters: four-character addresses onto CSettings fields.
 
+#include "sys/foundation/CRelaxed.h"
+
 #include <cstdint>
 #include <span>
 
@@ -21,7 +23,7 @@ std::span<const ParameterInfo> ParameterTable();
 const ParameterInfo* FindParameter(uint64_t address);
 // The float setting an address writes unchanged (the knobs, not the voice,
 // pitch switches, scale shift or bands), or null.
-float* SettingsFieldOfAddress(CSettings& settings, int32_t address);
+CRelaxed<float>* SettingsFieldOfAddress(CSettings& settings, int32_t address);
 // Band index 0 ... 23 for an 'Eq' address, or -1 for any other address.
 int EqualizerBandOfAddress(uint64_t address);
 

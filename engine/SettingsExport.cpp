@@ -23,15 +23,15 @@ constexpr int kMaxNestedTrees = 4;
 
 struct BoolKey {
     const char* key;
-    bool CSettings::*field;
+    CRelaxed<bool> CSettings::*field;
 };
 struct IntKey {
     const char* key;
-    int32_t CSettings::*field;
+    CRelaxed<int32_t> CSettings::*field;
 };
 struct FloatKey {
     const char* key;
-    float CSettings::*field;
+    CRelaxed<float> CSettings::*field;
 };
 
 constexpr BoolKey kGlobalBools[] = {
@@ -161,6 +161,13 @@ float ToFloat(double d)
 void Assign(const CPlist* v, bool& field) { field = v ? v->BoolValue() : false; }
 void Assign(const CPlist* v, int32_t& field) { field = v ? v->Int32Value() : 0; }
 void Assign(const CPlist* v, float& field) { field = v ? ToFloat(v->DoubleValue()) : 0.0f; }
+template <typename T>
+void Assign(const CPlist* v, CRelaxed<T>& field)
+{
+    T value{};
+    Assign(v, value);
+    field = value;
+}
 
 // A key read always: missing reads as false, 0 or 0.0.
 template <typename T>
@@ -238,7 +245,7 @@ CPlist ExportPreset(const CSettings& s, bool all)
 
     // Without the play mode the designer's test voice has no player: it
     // travels as the designer voice.
-    const int32_t voice = s.Voice_Mode == FourCC("test") && !mode ? FourCC("desi") : s.Voice_Mode;
+    const int32_t voice = s.Voice_Mode == FourCC("test") && !mode ? FourCC("desi") : s.Voice_Mode.load();
     d.Set("Voice Mode", CPlist(voice));
     d.Set("Pitch Exponent", CPlist(s.Pitch_Exponent));
     for (const FloatKey& k : kSoundFloats)

@@ -22,22 +22,22 @@ enum class Kind { Bool, Int, UInt, Code, Float };
 struct Field {
     const char* name;
     Kind kind;
-    bool CSettings::*b = nullptr;
-    int32_t CSettings::*i = nullptr;
-    uint32_t CSettings::*u = nullptr;
-    float CSettings::*f = nullptr;
+    CRelaxed<bool> CSettings::*b = nullptr;
+    CRelaxed<int32_t> CSettings::*i = nullptr;
+    CRelaxed<uint32_t> CSettings::*u = nullptr;
+    CRelaxed<float> CSettings::*f = nullptr;
     double lo = 0, hi = 0;      // numbers: the range
     const char* codes = "";     // codes: the ones allowed, separated by blanks
     const char* meaning = "";
 
-    static Field Bool(bool CSettings::*m, const char* n, const char* what)
+    static Field Bool(CRelaxed<bool> CSettings::*m, const char* n, const char* what)
     {
         Field x{n, Kind::Bool};
         x.b = m;
         x.meaning = what;
         return x;
     }
-    static Field Whole(int32_t CSettings::*m, const char* n, int lo, int hi, const char* what)
+    static Field Whole(CRelaxed<int32_t> CSettings::*m, const char* n, int lo, int hi, const char* what)
     {
         Field x{n, Kind::Int};
         x.i = m;
@@ -46,14 +46,14 @@ struct Field {
         x.meaning = what;
         return x;
     }
-    static Field Unsigned(uint32_t CSettings::*m, const char* n, const char* what)
+    static Field Unsigned(CRelaxed<uint32_t> CSettings::*m, const char* n, const char* what)
     {
         Field x{n, Kind::UInt};
         x.u = m;
         x.meaning = what;
         return x;
     }
-    static Field Code(int32_t CSettings::*m, const char* n, const char* allowed, const char* what)
+    static Field Code(CRelaxed<int32_t> CSettings::*m, const char* n, const char* allowed, const char* what)
     {
         Field x{n, Kind::Code};
         x.i = m;
@@ -61,7 +61,7 @@ struct Field {
         x.meaning = what;
         return x;
     }
-    static Field Number(float CSettings::*m, const char* n, float lo, float hi, const char* what)
+    static Field Number(CRelaxed<float> CSettings::*m, const char* n, float lo, float hi, const char* what)
     {
         Field x{n, Kind::Float};
         x.f = m;
@@ -338,15 +338,16 @@ void KeepSettingsInRange(CSettings& settings)
     for (const Field& f : kFields) {
         switch (f.kind) {
         case Kind::Int:
-            settings.*(f.i) = std::clamp(settings.*(f.i), static_cast<int32_t>(f.lo), static_cast<int32_t>(f.hi));
+            settings.*(f.i) = std::clamp<int32_t>(settings.*(f.i), static_cast<int32_t>(f.lo), static_cast<int32_t>(f.hi));
             break;
         case Kind::Code:
             if (!f.Allows(settings.*(f.i)))
                 settings.*(f.i) = defaults.*(f.i);
             break;
         case Kind::Float: {
-            float& v = settings.*(f.f);
-            v = std::isfinite(v) ? std::clamp(v, static_cast<float>(f.lo), static_cast<float>(f.hi)) : defaults.*(f.f);
+            const float v = settings.*(f.f);
+            settings.*(f.f) = std::isfinite(v) ? std::clamp(v, static_cast<float>(f.lo), static_cast<float>(f.hi))
+                                               : static_cast<float>(defaults.*(f.f));
             break;
         }
         case Kind::Bool:
@@ -354,8 +355,10 @@ void KeepSettingsInRange(CSettings& settings)
             break;
         }
     }
-    for (float& band : settings.Equalizer)
-        band = std::isfinite(band) ? std::clamp(band, 0.0f, 1.0f) : 0.5f;
+    for (auto& band : settings.Equalizer) {
+        const float v = band;
+        band = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.5f;
+    }
 }
 
 std::string SettingsFieldsHelp()

@@ -116,7 +116,7 @@ TEST_F(Keys, ControllersWriteTheirSettings)
 {
     const struct {
         int controller;
-        float CSettings::*field;
+        CRelaxed<float> CSettings::*field;
     } cases[] = {
         {92, &CSettings::Delay_Mix}, {16, &CSettings::Delay_Time}, {17, &CSettings::Delay_Loop},
         {91, &CSettings::Reverb_Mix}, {18, &CSettings::Reverb_Time}, {95, &CSettings::VoiceVocoderMix},

@@ -257,7 +257,7 @@ TEST_F(PresetDictionary, IncludeFlagsLeaveTheirGroupsAlone)
     const CPlist tree = source.Export("Preset|Sample Select|Sample Transport", false);
 
     const struct {
-        bool CSettings::*flag;
+        CRelaxed<bool> CSettings::*flag;
         std::function<bool(const CSettings&, const CSettings&)> groupEqual; // (imported, before)
     } cases[] = {
         {&CSettings::presets_IncludePlayMode,

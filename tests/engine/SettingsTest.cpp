@@ -61,7 +61,7 @@ TEST(Settings, EqualizerPresetLookupToleratesOneHundredth)
     s.Equalizer[7] = 0.511f;
     EXPECT_EQ(s.iCurrentEqualizerPreset(), -1);
     for (int p = 0; p < CConst::kEqualizerPresets; ++p) {
-        s.Equalizer = CConst::Equalizer_Preset_Value[p];
+        std::copy(CConst::Equalizer_Preset_Value[p].begin(), CConst::Equalizer_Preset_Value[p].end(), s.Equalizer.begin());
         EXPECT_EQ(s.iCurrentEqualizerPreset(), p) << CConst::Equalizer_Preset_Name[p];
     }
 }
