@@ -533,7 +533,7 @@ void CEngine::SetVUEQState(const float* eqvalues)
     const float w0 = 1.0f - w1;
     // A band no voice has written (-1) reads as silence.
     auto level = [&](int b) { return std::log(std::max(eqvalues[b], 0.0f) + 1e-6f) * 0.3f + 1.6f; };
-    std::array<float, 24>& VU = m_unitController->State.VU;
+    auto& VU = m_unitController->State.VU;
     for (int b = 0; b < 24; ++b) {
         float v = 0;
         if (b - i0 >= 0 && b - i0 <= 23)

@@ -16,15 +16,15 @@ struct CState {
     double TimeRatingRequest;
     int32_t ViewMode;
     float pViewWidth, pViewHeight;
-    int32_t Main;   // 'on' once the unit is fully started; the engine is silent otherwise
+    CRelaxed<int32_t> Main; // 'on' once the unit is fully started; the engine is silent otherwise
     int32_t Intro;
-    int32_t Modal;  // 0 if no modal screen; 'snew' is the sample-recording screen
-    bool Mute;
+    CRelaxed<int32_t> Modal; // 0 if no modal screen; 'snew' is the sample-recording screen
+    CRelaxed<bool> Mute;
     bool NoMic;
     Text audioUnitContextName;
     int32_t Overlay;
-    std::array<float, 24> VU;
-    float VU_NoiseGate;
+    std::array<CRelaxed<float>, 24> VU; // written by the render thread, read by the screen
+    CRelaxed<float> VU_NoiseGate;
     bool NoiseGate_Open;
     int32_t lastRobotBreath;
     bool editAutoPitchNotes;

@@ -49,6 +49,13 @@ TEST(ThreeThreads, RenderMidiAndMainThreadAtOnce)
     for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
         au::AUParameter* p = h.Parameter(knobs[i % 8]);
         p->setValue(p->minValue() + (p->maxValue() - p->minValue()) * static_cast<float>(i % 11) / 10.0f);
+        // What the screen reads every frame: the meters and the state of play.
+        float meters = 0;
+        for (float v : h.controller->State.VU)
+            meters += v;
+        meters += h.controller->State.VU_NoiseGate;
+        EXPECT_TRUE(std::isfinite(meters));
+        EXPECT_EQ(h.controller->State.Main, FourCC("on"));
         CMainQueue::Get().Pump();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
