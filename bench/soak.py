@@ -52,8 +52,13 @@ with tempfile.TemporaryDirectory() as tmp:
     voice = os.path.join(tmp, "voice.wav")
     subprocess.run(["sox", "-n", "-r", "44100", "-c", "1", "-e", "floating-point", "-b", "32", voice, "synth",
                     str(run_seconds), "sawtooth", "110-330", "tremolo", "3", "60", "vol", "0.5"], check=True)
-    for run in range(runs):
-        v, rate, block = voices[run % len(voices)], rng.choice(rates), rng.choice(blocks)
+    plans = [(voices[r % len(voices)], rng.choice(rates), rng.choice(blocks)) for r in range(runs)]
+    # The first run once more at the end: the same job should cost the same
+    # after an hour of others (no drift).
+    plans.append(plans[0])
+    cpu_of = []
+    for run, (v, rate, block) in enumerate(plans):
+        rng_points = random.Random(run % runs)  # the repeated job gets the same automation
         args = [render, "-q", "--set", f"Voice_Mode={v}", "--keys", "48,55,60", "--block", str(block),
                 "--host-rate", str(rate), "--set", "Pitch_Tracking=true"]
         points = 0
@@ -61,7 +66,7 @@ with tempfile.TemporaryDirectory() as tmp:
             if code == "Voco":
                 continue  # the voice of the run stays
             for _ in range(4):
-                args += ["--automate", f"{code}={rng.uniform(lo, hi):.4f}@{rng.uniform(0, run_seconds):.3f}"]
+                args += ["--automate", f"{code}={rng_points.uniform(lo, hi):.4f}@{rng_points.uniform(0, run_seconds):.3f}"]
                 points += 1
         out = os.path.join(tmp, "out.wav")
         before = os.times()
@@ -72,7 +77,9 @@ with tempfile.TemporaryDirectory() as tmp:
         samples = read_float_wav(out) if result.returncode == 0 else np.zeros(0, "<f4")
         bad = int(np.count_nonzero(~np.isfinite(samples))) + (0 if result.returncode == 0 else 1)
         total_bad += bad + len(sanitizer)
+        cpu_of.append(cpu / run_seconds)
         print(f"{run + 1:3d} {v} {rate:6d} Hz block {block:4d} points {points:3d} "
               f"non-finite {bad} sanitizer {len(sanitizer)} cpu {cpu / run_seconds:.4f}", flush=True)
+print(f"drift: the first job again at the end costs {cpu_of[-1] / cpu_of[0]:.3f} x its first run")
 print("clean" if total_bad == 0 else f"FINDINGS: {total_bad}")
 sys.exit(0 if total_bad == 0 else 1)
