@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 
 using RenderSettings = lwtest::RenderFixture;
 
@@ -46,4 +48,28 @@ TEST_F(RenderSettings, EverySettingAndParameterIsListed)
     for (const char* name : {"Voice_Mode", "Delay_Mix", "Designer_Phase_Type", "Voco", "VoMi", "Eq23"})
         EXPECT_NE(out.find(name), std::string::npos) << name;
     EXPECT_NE(out.find("one of natu, brea, robo, desi, test; default robo"), std::string::npos);
+}
+
+TEST_F(RenderSettings, HugeAndNonFiniteValuesNeitherCrashNorReachTheSound)
+{
+    const std::string in = WriteMono("voice.wav", lwtest::Sine(150, 44100, 44100, 0.3f), 44100);
+    {
+        std::ofstream preset(Path("huge.plist"));
+        preset << "<?xml version=\"1.0\"?><plist><dict><key>Version</key><dict><key>TarvData</key><string>LW4.0</string>"
+                  "</dict><key>Preset</key><dict><key>Pitch Shift</key><real>1e300</real><key>Chorus Speed</key>"
+                  "<real>-1e300</real><key>Pitch Exponent</key><real>1e30</real><key>Pitch Tracking</key><true/>"
+                  "</dict></dict></plist>";
+    }
+    for (const std::string& args : std::vector<std::string>{"--set PiSh=1e30", "--automate PiSh=1e19@0.5", "--set PiGe=nan --set Pitch_Tracking=true",
+             "--set Pitch_Exponent=1e30 --set Pitch_Tracking=true", "--set ChSp=nan", "--automate ChMi=1e38@0.2",
+             "--preset " + Path("huge.plist")}) {
+        std::string err;
+        const int code = Run("-q " + args + " " + in + " " + Path("out.wav"), err);
+        ASSERT_TRUE(code == 0 || code == 1) << args << " ended with " << code << ": " << err;
+        if (code == 1)
+            continue; // refused with a reason
+        const auto out = Read(Path("out.wav"));
+        for (float v : out.samples)
+            ASSERT_TRUE(std::isfinite(v)) << args;
+    }
 }
