@@ -102,6 +102,24 @@ CRelaxed<float>* SettingsFieldOfAddress(CSettings& s, int32_t a)
 
 std::span<const ParameterInfo> ParameterTable() { return kTable; }
 
+std::string ParameterDisplayName(const ParameterInfo& info)
+{
+    const int band = EqualizerBandOfAddress(static_cast<uint32_t>(info.address));
+    return band >= 0 ? "Eq " + std::to_string(band + 1) : std::string(info.name);
+}
+
+std::span<const char* const> ParameterValueStrings(int32_t address)
+{
+    switch (address) {
+    case FourCC("Voco"): return CConst::audioUnitStringsVoiceMode;
+    case FourCC("PiTr"):
+    case FourCC("PiCo"): return CConst::audioUnitStringsOffOn;
+    case FourCC("PiGe"): return CConst::audioUnitStringsPitchGear;
+    case FourCC("ScSh"): return CConst::audioUnitStringsScaleShift;
+    default: return {};
+    }
+}
+
 int EqualizerBandOfAddress(uint64_t address)
 {
     if ((address >> 32) != 0 || ((address >> 16) & 0xFFFF) != ((static_cast<uint32_t>(FourCC("Eq")) & 0xFFFF)))

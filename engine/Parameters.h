@@ -3,8 +3,10 @@
 
 #include "sys/foundation/CRelaxed.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace lw {
 
@@ -17,8 +19,15 @@ struct ParameterInfo {
     bool appliedAtRender; // host events for it are applied inside the render call
 };
 
-// Every parameter in the order the host tree lists them, the bands last.
+// Every parameter in the order the host tree lists them: the vocoder's, the
+// designer's, the effects', then the bands, in groups of these sizes.
+inline constexpr size_t kParameterGroupSizes[4] = {7, 14, 12, 24};
 std::span<const ParameterInfo> ParameterTable();
+// The display name ("Eq 8" for the band 'Eq07').
+std::string ParameterDisplayName(const ParameterInfo& info);
+// The texts of an indexed parameter's values (voice, off/on, gear, scale
+// shift), empty for a continuous one.
+std::span<const char* const> ParameterValueStrings(int32_t address);
 // The entry for an address (equalizer bands resolve to their band), or null.
 const ParameterInfo* FindParameter(uint64_t address);
 // The float setting an address writes unchanged (the knobs, not the voice,

@@ -32,43 +32,23 @@ struct Field {
 
     static Field Bool(CRelaxed<bool> CSettings::*m, const char* n, const char* what)
     {
-        Field x{n, Kind::Bool};
-        x.b = m;
-        x.meaning = what;
-        return x;
+        return {.name = n, .kind = Kind::Bool, .b = m, .meaning = what};
     }
     static Field Whole(CRelaxed<int32_t> CSettings::*m, const char* n, int lo, int hi, const char* what)
     {
-        Field x{n, Kind::Int};
-        x.i = m;
-        x.lo = lo;
-        x.hi = hi;
-        x.meaning = what;
-        return x;
+        return {.name = n, .kind = Kind::Int, .i = m, .lo = static_cast<double>(lo), .hi = static_cast<double>(hi), .meaning = what};
     }
     static Field Unsigned(CRelaxed<uint32_t> CSettings::*m, const char* n, const char* what)
     {
-        Field x{n, Kind::UInt};
-        x.u = m;
-        x.meaning = what;
-        return x;
+        return {.name = n, .kind = Kind::UInt, .u = m, .meaning = what};
     }
     static Field Code(CRelaxed<int32_t> CSettings::*m, const char* n, const char* allowed, const char* what)
     {
-        Field x{n, Kind::Code};
-        x.i = m;
-        x.codes = allowed;
-        x.meaning = what;
-        return x;
+        return {.name = n, .kind = Kind::Code, .i = m, .codes = allowed, .meaning = what};
     }
     static Field Number(CRelaxed<float> CSettings::*m, const char* n, float lo, float hi, const char* what)
     {
-        Field x{n, Kind::Float};
-        x.f = m;
-        x.lo = lo;
-        x.hi = hi;
-        x.meaning = what;
-        return x;
+        return {.name = n, .kind = Kind::Float, .f = m, .lo = lo, .hi = hi, .meaning = what};
     }
 
     // An empty list takes any code (the panels: the screen knows its own).

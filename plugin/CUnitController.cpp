@@ -18,12 +18,6 @@ namespace {
 // The sections a host saves with its project.
 constexpr const char* kHostStateSections = "Globals|Preset|Sample Select|Sample Transport";
 
-template <size_t N>
-std::vector<std::string> Strings(const std::array<const char*, N>& texts)
-{
-    return {texts.begin(), texts.end()};
-}
-
 std::vector<std::string> SplitAtBars(std::string_view text)
 {
     std::vector<std::string> parts;
@@ -120,45 +114,33 @@ void CUnitController::ActMessage(std::string_view m)
 
 std::shared_ptr<au::AUParameterTree> CUnitController::InitParameterTree()
 {
-    using au::AudioUnitParameterUnit;
-    auto address = [](const char* code) { return static_cast<au::AUParameterAddress>(static_cast<uint32_t>(FourCC(code))); };
-    std::vector<std::shared_ptr<au::AUParameterNode>> vocoder = {
-        ParamWithName("Voice", address("Voco"), 0, 4, AudioUnitParameterUnit::Indexed, Strings(CConst::audioUnitStringsVoiceMode)),
-        ParamWithName("Formant Shift", address("FoSh"), 0, 1, AudioUnitParameterUnit::Generic),
-        ParamWithName("Pitch Shift", address("PiSh"), -3, 3, AudioUnitParameterUnit::Generic),
-        ParamWithName("Pitch Tracking", address("PiTr"), 0, 1, AudioUnitParameterUnit::Indexed, Strings(CConst::audioUnitStringsOffOn)),
-        ParamWithName("Pitch Gear", address("PiGe"), 0, 2, AudioUnitParameterUnit::Indexed, Strings(CConst::audioUnitStringsPitchGear)),
-        ParamWithName("Pitch Correction", address("PiCo"), 0, 1, AudioUnitParameterUnit::Indexed, Strings(CConst::audioUnitStringsOffOn)),
-        ParamWithName("Scale Shift", address("ScSh"), 0, 11, AudioUnitParameterUnit::Indexed, Strings(CConst::audioUnitStringsScaleShift)),
+    // The groups are runs of the parameter table. The vocoder's keep the
+    // table's order; the designer's and the effects' are listed by name.
+    const std::span<const ParameterInfo> table = ParameterTable();
+    std::span<const ParameterInfo> runs[4];
+    for (size_t g = 0, start = 0; g < 4; start += kParameterGroupSizes[g++])
+        runs[g] = table.subspan(start, kParameterGroupSizes[g]);
+    auto inOrder = [](std::span<const ParameterInfo> run) {
+        std::vector<std::shared_ptr<au::AUParameterNode>> params;
+        for (const ParameterInfo& p : run) {
+            const auto strings = ParameterValueStrings(p.address);
+            params.push_back(ParamWithName(ParameterDisplayName(p), static_cast<uint32_t>(p.address), p.minValue,
+                p.maxValue, strings.empty() ? au::AudioUnitParameterUnit::Generic : au::AudioUnitParameterUnit::Indexed,
+                {strings.begin(), strings.end()}));
+        }
+        return params;
     };
-    // The designer and effect groups list their parameters by name, as the
-    // table's order would not be alphabetical.
-    std::map<std::string, int32_t> designer, effects;
-    for (const ParameterInfo& p : ParameterTable()) {
-        const std::string code = FourCCString(p.address);
-        static const std::string_view kDesigner = "SiClSiHaSiMiTrClTrSkTrMiPuWiPuSmPuMiNoClNoFiNoMiXPhaMiMi";
-        static const std::string_view kEffects = "AuClAuPaAuGaDeLoDeTiDeMiChSpChMiReTiReMiStSlVoMi";
-        auto in = [&code](std::string_view list) {
-            for (size_t i = 0; i + 4 <= list.size(); i += 4)
-                if (list.substr(i, 4) == code)
-                    return true;
-            return false;
-        };
-        if (in(kDesigner))
-            designer[p.name] = p.address;
-        else if (in(kEffects))
-            effects[p.name] = p.address;
-    }
-    std::vector<std::shared_ptr<au::AUParameterNode>> bands;
-    for (int i = 0; i < 24; ++i) {
-        const char code[5] = {'E', 'q', static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10), 0};
-        bands.push_back(ParamWithName("Eq " + std::to_string(i + 1), address(code), 0, 1, AudioUnitParameterUnit::Generic));
-    }
+    auto byName = [](std::span<const ParameterInfo> run) {
+        std::map<std::string, int32_t> description;
+        for (const ParameterInfo& p : run)
+            description[p.name] = p.address;
+        return ParamArrayWithDescription(description);
+    };
     auto tree = std::make_shared<au::AUParameterTree>(std::vector<std::shared_ptr<au::AUParameterNode>>{
-        ParamGroupWithName("Vocoder", std::move(vocoder)),
-        ParamGroupWithName("Designer", ParamArrayWithDescription(designer)),
-        ParamGroupWithName("Effects", ParamArrayWithDescription(effects)),
-        ParamGroupWithName("Equalizer", std::move(bands)),
+        ParamGroupWithName("Vocoder", inOrder(runs[0])),
+        ParamGroupWithName("Designer", byName(runs[1])),
+        ParamGroupWithName("Effects", byName(runs[2])),
+        ParamGroupWithName("Equalizer", inOrder(runs[3])),
     });
 
     // The tree reads and writes the settings; a host's value is stored as
@@ -184,14 +166,8 @@ void CUnitController::audioUnitAllSettingsToParametersWithTouch(bool touch)
 {
     if (!m_parameterTree)
         return;
-    // A setting a damaged state left outside its parameter's range comes back
-    // into it; one that is no number at all takes its default.
-    static const CSettings defaults;
     for (au::AUParameter* p : m_parameterTree->parameters()) {
-        float v = Settings.GetAudioUnitValueByParameter(p->address());
-        if (!std::isfinite(v))
-            v = defaults.GetAudioUnitValueByParameter(p->address());
-        v = std::clamp(v, p->minValue(), p->maxValue());
+        const float v = Settings.GetAudioUnitValueByParameter(p->address());
         p->setValue(v, m_parameterObserverToken, 0, au::AUParameterAutomationEventType::Value);
         if (touch)
             SendTouchToHostForParam(p, v, true, true, true);

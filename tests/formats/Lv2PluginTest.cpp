@@ -388,7 +388,7 @@ TEST(Jalv, AParameterSetOnTheCommandLineChangesTheOutput)
     EXPECT_GT(after, 0.01) << "the voice set through jalv did not reach the output";
 }
 
-TEST(Lv2Bundle, TheDescriptionValidatesAgainstTheLv2Specification)
+TEST(Lv2Bundle, TheDescriptionPassesLv2Validate)
 {
     if (std::system("command -v sord_validate > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "sord_validate (Debian package sordi) is not installed";

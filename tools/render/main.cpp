@@ -72,11 +72,8 @@ void ListSettings()
     std::fputs(SettingsFieldsHelp().c_str(), stdout);
     std::fputs("\nHost parameters (--set ADDR=VALUE, --automate ADDR=VALUE@SECONDS):\n", stdout);
     for (const ParameterInfo& p : ParameterTable()) {
-        const std::string address = FourCCString(p.address);
-        std::string name = p.name;
-        if (const int band = EqualizerBandOfAddress(static_cast<uint32_t>(p.address)); band >= 0)
-            name = "Eq " + std::to_string(band + 1);
-        std::printf("%s  %s, %g to %g\n", address.c_str(), name.c_str(), static_cast<double>(p.minValue),
+        std::printf("%s  %s, %g to %g\n", FourCCString(p.address).c_str(), ParameterDisplayName(p).c_str(),
+            static_cast<double>(p.minValue),
             static_cast<double>(p.maxValue));
     }
 }
