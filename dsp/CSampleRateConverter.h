@@ -35,6 +35,8 @@ public:
     int Step() const { return m_dt_out; }        // M
     int Latency() const { return m_N / 2; }      // input samples
 
+    static constexpr int kTaps = 51;
+    static constexpr int kLatency = kTaps / 2; // input samples
     static constexpr int kRing = 256;
     static constexpr int kMaxSurplus = 1024;
 
@@ -52,7 +54,7 @@ private:
     int m_fin = 0;
     int m_fout = 0;
     float* m_filter = nullptr; // m_nPhase rows of kRowStride taps; null when copying
-    int m_N = 51;
+    int m_N = kTaps;
     int m_nPhase = 0;
     float m_in[kRing + kMirror] = {};
     float m_exout[kMaxSurplus] = {};

@@ -1,5 +1,6 @@
 #include "plugin/CAUAudioUnit.h"
 
+#include "engine/Latency.h"
 #include "plugin/CGlobals.h"
 #include "plugin/CUnitControllerBase.h"
 #include "sys/foundation/CPerform.h"
@@ -90,6 +91,15 @@ AUAudioUnitStatus CAUAudioUnit::allocateRenderResources()
     C.m_maxFrames = maximumFramesToRender();
     C.Act("Audio Specs");
     return AUAudioUnit::allocateRenderResources();
+}
+
+double CAUAudioUnit::latency() const
+{
+    // The instrument hears no input: its notes sound at once.
+    const double rate = m_outputBusArray[0].format().sampleRate;
+    if (!m_unitController->m_isEffect || !(rate > 0))
+        return 0.0;
+    return UnitLatencyFrames(m_unitController->Settings, rate) / rate;
 }
 
 void CAUAudioUnit::reset()

@@ -35,6 +35,9 @@ public:
     // channels; else tells the controller the format ("Audio Specs") and
     // builds the render block.
     au::AUAudioUnitStatus allocateRenderResources() override;
+    // [any thread] The voice's lag and the rate converters' (see Latency.h)
+    // at the output bus's rate; none for the instrument.
+    double latency() const override;
     // [any non-audio thread] Cleans the engine ("Audio Reset").
     void reset() override;
 

@@ -1,7 +1,8 @@
 // The CLAP binding: maps a CLAP host's calls onto the unit's audio-unit
 // interface and nothing else. Parameter events become render events in their
 // block and move the parameter tree after it; MIDI and CLAP notes become MIDI
-// render events; the transport becomes the musical context; changes the unit
+// render events; the transport becomes the musical context; the latency
+// follows the unit's (a change asks the host for a restart); changes the unit
 // makes itself (a MIDI controller moving a parameter, later the screen) go
 // back to the host as gesture begin, value and gesture end.
 //
@@ -20,6 +21,7 @@
 
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
+#include <clap/ext/latency.h>
 #include <clap/ext/note-ports.h>
 #include <clap/ext/params.h>
 #include <clap/ext/state.h>
@@ -98,6 +100,10 @@ struct Plugin {
     std::array<AURenderEvent, kMaxEvents> events{};
     std::array<std::pair<uint32_t, float>, kMaxEvents> changes{}; // parameter values to set after the block
     CRealtimeRing<Gesture, 1024> gestures;
+    // The latency the host was last told (none yet: it never asked), and
+    // whether a restart to tell it anew is already asked for.
+    std::atomic<uint32_t> reportedLatency{UINT32_MAX};
+    std::atomic<bool> restartRequested{false};
 
     bool OnMainThread() const { return !threadCheck || threadCheck->is_main_thread(host); }
     bool OnAudioThread() const { return !threadCheck || threadCheck->is_audio_thread(host); }
@@ -292,6 +298,36 @@ bool NotePortsGet(const clap_plugin_t* p, uint32_t index, bool isInput, clap_not
 
 const clap_plugin_note_ports_t kNotePorts = {NotePortsCount, NotePortsGet};
 
+// --- latency
+
+// [any thread] The unit's latency in frames at the active rate.
+uint32_t LatencyFrames(const Plugin& self)
+{
+    return static_cast<uint32_t>(std::lround(std::max(0.0, self.unit->latency() * self.rate)));
+}
+
+// [main-thread & (being-activated | active)]
+uint32_t LatencyGet(const clap_plugin_t* p)
+{
+    Plugin& self = Self(p);
+    const uint32_t frames = LatencyFrames(self);
+    self.reportedLatency = frames;
+    return frames;
+}
+
+const clap_plugin_latency_t kLatency = {LatencyGet};
+
+// [audio-thread] The latency moves with the voice; CLAP lets it change only
+// while the plug-in is inactive, so a host that asked for it is asked to
+// restart the plug-in, once per change.
+void RequestRestartIfLatencyMoved(Plugin& self)
+{
+    const uint32_t told = self.reportedLatency.load(std::memory_order_relaxed);
+    if (told == UINT32_MAX || told == LatencyFrames(self) || self.restartRequested.exchange(true))
+        return;
+    self.host->request_restart(self.host);
+}
+
 // --- lifecycle
 
 bool Init(const clap_plugin_t* p)
@@ -363,6 +399,7 @@ bool Activate(const clap_plugin_t* p, double rate, uint32_t, uint32_t maxFrames)
         return false;
     self.rate = rate;
     self.maxFrames = self.unit->maximumFramesToRender();
+    self.restartRequested = false;
     // The unit starts sounding a moment after it loads; a host that renders
     // at once (an offline bounce) would otherwise begin with that silence.
     WaitUntilSounding(*self.unit, 2.0);
@@ -508,6 +545,7 @@ clap_process_status Process(const clap_plugin_t* p, const clap_process_t* proces
         if (AUParameter* param = self.tree->parameterWithAddress(self.changes[i].first))
             param->setValue(self.changes[i].second, self.token, 0, AUParameterAutomationEventType::Value);
     PushGestures(self, process->out_events);
+    RequestRestartIfLatencyMoved(self);
     return CLAP_PROCESS_CONTINUE;
 }
 
@@ -519,6 +557,8 @@ const void* GetExtension(const clap_plugin_t* p, const char* id)
         return &kState;
     if (std::strcmp(id, CLAP_EXT_AUDIO_PORTS) == 0)
         return &kAudioPorts;
+    if (std::strcmp(id, CLAP_EXT_LATENCY) == 0)
+        return &kLatency;
     if (std::strcmp(id, CLAP_EXT_NOTE_PORTS) == 0 && Self(p).kind->notesIn)
         return &kNotePorts;
     return nullptr;

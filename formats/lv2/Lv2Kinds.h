@@ -5,7 +5,8 @@
 //
 // Ports, in index order: the event input (MIDI for the kinds that take notes,
 // and the host's time position for all), the audio input of the effect kinds
-// (one channel: the voice), the left and right outputs, then the 57
+// (one channel: the voice), the left and right outputs, the latency the
+// unit reports (in frames, an output), then the 57
 // parameters in their tree order with their four-character
 // addresses as symbols.
 
@@ -33,13 +34,14 @@ inline constexpr const char* kStateKey = "https://larkwell.net/lv2#fullState";
 struct Lv2Ports {
     uint32_t events = 0;
     int32_t audioIn = -1; // none for the instrument
-    uint32_t outLeft, outRight, firstParameter;
+    uint32_t outLeft, outRight, latency, firstParameter;
 
     explicit constexpr Lv2Ports(const Lv2Kind& k)
         : audioIn(k.audioIn ? 1 : -1)
         , outLeft(k.audioIn ? 2 : 1)
         , outRight(outLeft + 1)
-        , firstParameter(outRight + 1)
+        , latency(outRight + 1)
+        , firstParameter(latency + 1)
     {
     }
 };

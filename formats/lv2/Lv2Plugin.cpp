@@ -1,7 +1,8 @@
 // The LV2 binding: maps an LV2 host's calls onto the unit's audio-unit
 // interface and nothing else. Control ports become parameter-tree values
 // (before the block that sees them changed, so the whole block hears them),
-// MIDI and the host's time position come through the event port, the full
+// MIDI and the host's time position come through the event port, the
+// latency port follows the unit's latency after every block, the full
 // state travels through the State extension as an XML property list.
 //
 // Threads, in LV2's classes: instantiate, activate, deactivate, cleanup and
@@ -84,6 +85,7 @@ struct Instance {
     const float* in = nullptr;
     float* outLeft = nullptr;
     float* outRight = nullptr;
+    float* latency = nullptr;
     std::vector<const float*> controls;
     std::vector<float> lastControls;
 
@@ -197,6 +199,8 @@ void ConnectPort(LV2_Handle handle, uint32_t port, void* data)
         self.outLeft = static_cast<float*>(data);
     else if (port == p.outRight)
         self.outRight = static_cast<float*>(data);
+    else if (port == p.latency)
+        self.latency = static_cast<float*>(data);
     else if (port >= p.firstParameter && port - p.firstParameter < self.controls.size())
         self.controls[port - p.firstParameter] = static_cast<const float*>(data);
 }
@@ -232,6 +236,9 @@ void Run(LV2_Handle handle, uint32_t frames)
         self.lastControls[i] = *port;
         parameters[i]->setValue(*port, self.token, 0, AUParameterAutomationEventType::Value);
     }
+    // It moves with the voice; hosts read it after the block.
+    if (self.latency)
+        *self.latency = static_cast<float>(std::lround(self.unit->latency() * self.rate));
 
     // This block's MIDI, and the transport as it stands at the block.
     size_t count = 0;

@@ -88,7 +88,12 @@ void WritePlugin(std::ostream& out, const Lv2Kind& kind, const au::AUParameterTr
     out << ", [\n        a lv2:OutputPort, lv2:AudioPort ;\n        lv2:index " << ports.outLeft
         << " ;\n        lv2:symbol \"out_l\" ;\n        lv2:name \"Out Left\"\n    ]"
         << ", [\n        a lv2:OutputPort, lv2:AudioPort ;\n        lv2:index " << ports.outRight
-        << " ;\n        lv2:symbol \"out_r\" ;\n        lv2:name \"Out Right\"\n    ]";
+        << " ;\n        lv2:symbol \"out_r\" ;\n        lv2:name \"Out Right\"\n    ]"
+        << ", [\n        a lv2:OutputPort, lv2:ControlPort ;\n        lv2:index " << ports.latency
+        << " ;\n        lv2:symbol \"latency\" ;\n        lv2:name \"Latency\" ;\n"
+        << "        lv2:designation lv2:latency ;\n"
+        << "        lv2:portProperty lv2:reportsLatency, lv2:integer ;\n"
+        << "        lv2:minimum 0 ;\n        lv2:maximum 65536 ;\n        units:unit units:frame\n    ]";
 
     // The tree's groups, so a host can show the parameters the way the unit sorts them.
     std::map<const au::AUParameter*, std::string> groupOf;
@@ -150,6 +155,7 @@ int main(int argc, char** argv)
         "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
         "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
         "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
+        "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
         "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
     std::ostringstream manifest;

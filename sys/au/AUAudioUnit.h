@@ -88,6 +88,11 @@ public:
         uint32_t frameCount, int64_t outputBusNumber, AudioBufferList* outputData,
         const AURenderEvent* realtimeEventListHead, AURenderPullInputBlock pullInputBlock);
 
+    // [any thread] How far, in seconds, the unit's output lies behind its
+    // input: what a host delays its other tracks by. It may change with the
+    // unit's settings; a host reads it again when it needs it.
+    virtual double latency() const { return 0.0; }
+
     // [any non-audio thread] Clears the unit's sound (tails, voices) without
     // changing formats or parameters. May come at any time.
     virtual void reset() {}

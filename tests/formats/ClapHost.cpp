@@ -64,7 +64,7 @@ ClapHost::ClapHost()
     host.url = "";
     host.version = "1";
     host.get_extension = &GetExtension;
-    host.request_restart = [](const clap_host_t*) {};
+    host.request_restart = [](const clap_host_t* h) { ++static_cast<ClapHost*>(h->host_data)->restartRequests; };
     host.request_process = [](const clap_host_t*) {};
     host.request_callback = [](const clap_host_t*) {};
     m_threadCheck.is_main_thread = [](const clap_host_t* h) {
@@ -135,6 +135,8 @@ ClapHost::Rendered ClapHost::Render(const clap_plugin_t* p, const std::vector<fl
     Rendered r;
     if (!p->activate(p, rate, 1, block))
         return r;
+    if (const auto* latency = Extension<clap_plugin_latency_t>(p, CLAP_EXT_LATENCY))
+        r.latency = latency->get(p);
     r.left.resize(in.size());
     r.right.resize(in.size());
     OnAudioThread([&] {

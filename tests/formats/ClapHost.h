@@ -7,6 +7,7 @@
 
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
+#include <clap/ext/latency.h>
 #include <clap/ext/note-ports.h>
 #include <clap/ext/params.h>
 #include <clap/ext/state.h>
@@ -79,11 +80,12 @@ public:
         std::vector<float> left, right;
         ClapEventList out;
         bool ok = false;
+        int64_t latency = -1; // what the plug-in reported once active, if it has the extension
     };
     Rendered Render(const clap_plugin_t* p, const std::vector<float>& in, double rate, uint32_t block,
         const std::function<void(uint64_t start, uint32_t n, ClapEventList& list)>& events = nullptr);
 
-    std::atomic<int> flushRequests{0}, rescans{0};
+    std::atomic<int> flushRequests{0}, rescans{0}, restartRequests{0};
     clap_host_t host{};
 
 private:

@@ -5,6 +5,7 @@
 #include "formats/ClapHost.h"
 #include "support/RenderFixture.h"
 #include "support/Signals.h"
+#include "support/Voices.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,38 @@ TEST(ClapPlugin, AParameterTheUnitMovesReachesTheHostAsAGesture)
     double value = 0;
     ClapHost::Extension<clap_plugin_params_t>(p, CLAP_EXT_PARAMS)->get_value(p, Id("AuGa"), &value);
     EXPECT_EQ(value, 1.0);
+    host.Destroy(p);
+}
+
+// The latency a host compensates: reported on activation, where the sound
+// comes out; a voice change while processing asks for the restart that
+// tells the host anew, once.
+TEST(ClapPlugin, LatencyAgreesWithTheOutputAndAVoiceChangeAsksForARestart)
+{
+    ClapHost host;
+    const clap_plugin_t* p = host.Create(kEffect);
+    ASSERT_NE(p, nullptr);
+    constexpr double kRate = 48000.0;
+    constexpr uint32_t kBlock = 256;
+    const auto in = Syllables(kRate, 4.0, 7);
+    const auto robot = host.Render(p, in, kRate, kBlock);
+    ASSERT_TRUE(robot.ok);
+    EXPECT_NEAR(static_cast<double>(robot.latency), EnvelopeLag(in, robot.left, kRate, 0.06), kBlock);
+    EXPECT_EQ(host.restartRequests, 0);
+
+    const auto change = host.Render(p, std::vector<float>(4 * kBlock, 0.0f), kRate, kBlock,
+        [](uint64_t start, uint32_t, ClapEventList& list) {
+            if (start == kBlock)
+                list.ParamValue(0, Id("Voco"), 0); // NATURAL
+        });
+    ASSERT_TRUE(change.ok);
+    EXPECT_EQ(host.restartRequests, 1);
+
+    const auto natural = host.Render(p, in, kRate, kBlock); // as the host restarts it
+    ASSERT_TRUE(natural.ok);
+    EXPECT_GT(natural.latency, robot.latency + kBlock);
+    EXPECT_NEAR(static_cast<double>(natural.latency), EnvelopeLag(in, natural.left, kRate, 0.06), kBlock);
+    EXPECT_EQ(host.restartRequests, 1);
     host.Destroy(p);
 }
 

@@ -5,6 +5,7 @@
 #include "formats/Lv2Host.h"
 #include "support/RenderFixture.h"
 #include "support/Signals.h"
+#include "support/Voices.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,36 @@ TEST(Lv2Plugin, OddRatesAndBlockSizesKeepRunning)
     // A rate the unit cannot render is refused at instantiation.
     Lv2Instance refused(world, kEffect, 2000.0);
     EXPECT_FALSE(refused.ok());
+}
+
+// The latency port carries where the sound comes out (syllable onsets of a
+// speech-like input), follows the voice, and reads 0 for the instrument.
+TEST(Lv2Plugin, TheLatencyPortFollowsTheVoiceAndAgreesWithTheOutput)
+{
+    Lv2World world;
+    constexpr double kRate = 48000.0;
+    constexpr uint32_t kBlock = 256;
+    const auto in = Syllables(kRate, 4.0, 7);
+    float robot = -1;
+    for (float voice : {2.0f, 0.0f}) { // ROBOT, then NATURAL
+        Lv2Instance p(world, kEffect, kRate);
+        ASSERT_TRUE(p.ok());
+        p.Set("Voco", voice);
+        Stereo out;
+        RunSignal(p, in, kBlock, out);
+        const float reported = p.Get("latency");
+        EXPECT_NEAR(reported, EnvelopeLag(in, out.left, kRate, 0.06), kBlock) << "voice " << voice;
+        if (voice == 2.0f)
+            robot = reported;
+        else
+            EXPECT_GT(reported, robot + kBlock) << "NATURAL lags more than ROBOT";
+    }
+    Lv2Instance instrument(world, kInstrument, kRate);
+    ASSERT_TRUE(instrument.ok());
+    instrument.Set("latency", -1);
+    Stereo out;
+    RunSignal(instrument, std::vector<float>(512, 0.0f), kBlock, out);
+    EXPECT_EQ(instrument.Get("latency"), 0.0f);
 }
 
 class Lv2File : public RenderFixture {};

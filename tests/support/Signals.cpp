@@ -1,5 +1,6 @@
 #include "support/Signals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -101,6 +102,36 @@ long BestLag(const std::vector<float>& a, const std::vector<float>& b, long maxL
         }
     }
     return bestLag;
+}
+
+namespace {
+
+std::vector<float> LogEnvelope(const std::vector<float>& x, double fs, size_t step)
+{
+    const size_t window = static_cast<size_t>(0.01 * fs);
+    std::vector<float> env;
+    for (size_t start = 0; start + window <= x.size(); start += step) {
+        double s = 0;
+        for (size_t i = start; i < start + window; ++i)
+            s += static_cast<double>(x[i]) * x[i];
+        env.push_back(static_cast<float>(std::log(std::sqrt(s / static_cast<double>(window)) + 1e-3)));
+    }
+    double mean = 0;
+    for (float v : env)
+        mean += v;
+    mean /= std::max<double>(1.0, static_cast<double>(env.size()));
+    for (float& v : env)
+        v -= static_cast<float>(mean);
+    return env;
+}
+
+} // namespace
+
+long EnvelopeLag(const std::vector<float>& in, const std::vector<float>& out, double fs, double maxLagSeconds)
+{
+    const size_t step = std::max<size_t>(1, static_cast<size_t>(fs / 2000));
+    const long maxSteps = static_cast<long>(maxLagSeconds * fs / static_cast<double>(step));
+    return static_cast<long>(step) * BestLag(LogEnvelope(in, fs, step), LogEnvelope(out, fs, step), maxSteps);
 }
 
 } // namespace lwtest

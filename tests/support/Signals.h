@@ -23,5 +23,10 @@ double ToneAmplitude(const float* x, size_t n, double freq, double fs);
 double EstimatePitch(const float* x, size_t n, double fs, double fmin = 50, double fmax = 2000);
 // Lag (in samples, may be negative) that best aligns b onto a.
 long BestLag(const std::vector<float>& a, const std::vector<float>& b, long maxLag);
+// How far, in samples (to 0.5 ms), the sound of out lies behind in: their log
+// RMS envelopes (10 ms windows) aligned, up to maxLagSeconds either way.
+// Onsets decide it, so it holds for outputs at other pitches or on other
+// carriers.
+long EnvelopeLag(const std::vector<float>& in, const std::vector<float>& out, double fs, double maxLagSeconds);
 
 } // namespace lwtest

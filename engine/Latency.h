@@ -1,0 +1,29 @@
+#pragma once
+// How far the unit's sound lies behind its input: the figure a host
+// compensates so that a note sung on the beat comes out on the beat.
+//
+// Each voice answers its input after a lag of its own. The pitch shifter
+// reads its rings between 815 and 1630 samples behind the write position
+// and jumps within that span at every period, so NATURAL has no single
+// delay; the vocoders' band envelopes rise some 11 ms after the voice. The
+// figures below are where syllable onsets come out on speech (the tests
+// measure them again on rendered sound). DESIGNER TEST does not hear its
+// input, and a mix that is mostly the dry voice has no lag. When the host
+// runs at another rate the two rate converters add their 25 input samples
+// each.
+//
+// [any thread] Reads the settings' fields once each; allocates nothing.
+
+#include "engine/CSettings.h"
+
+#include <cstdint>
+
+namespace lw {
+
+// The voice's lag at the engine's rate, in engine frames.
+int32_t VoiceLagFrames(const CSettings& settings);
+
+// The whole unit's latency at hostRate, in host frames.
+int32_t UnitLatencyFrames(const CSettings& settings, double hostRate);
+
+} // namespace lw
