@@ -4,9 +4,11 @@
 #include "engine/CEngine.h"
 #include "support/RenderFixture.h"
 #include "support/Signals.h"
+#include "support/Voices.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -115,6 +117,26 @@ TEST_F(VoicesRender, VocodedVoicesFollowTheVoicesLoudness)
         EXPECT_NEAR(lwtest::Db(loud / quiet), 12.0, 4.0) << voice;
         const auto s = Render(std::string("--set Voice_Mode=") + voice, silence);
         EXPECT_LT(lwtest::Rms(s), 1e-4) << voice << ": silence in, near silence out";
+    }
+}
+
+// The defaults (ROBOT on key 48) on a loud phrase, as loud as speech that
+// peaks at -6 dBFS (-25 dBFS RMS): the level of the input, with headroom to
+// spare, on the default key and on low ones.
+TEST_F(VoicesRender, RobotKeepsHeadroomOnALoudPhrase)
+{
+    std::vector<float> phrase = lwtest::Syllables(kFs, 4.0, 3);
+    const auto scale = static_cast<float>(0.058 / lwtest::Rms(phrase));
+    for (float& v : phrase)
+        v *= scale;
+    const auto src = WriteMono("loud.wav", phrase, kFs);
+    for (const char* keys : {"", "--keys 36", "--keys 24"}) {
+        const auto y = Render(keys, src);
+        float out = 0;
+        for (float v : y)
+            out = std::max(out, std::fabs(v));
+        EXPECT_LT(out, 0.98f) << "keys: " << keys;
+        EXPECT_GT(lwtest::Rms(y), 0.5 * lwtest::Rms(phrase)) << "keys: " << keys;
     }
 }
 

@@ -46,8 +46,17 @@ double HarmonicAmplitude(double f0, double f)
     return std::sqrt(f0 / kTiltReference) * std::pow(f / kTiltReference, -kTilt);
 }
 
+// How the harmonics line up. In cosine phase they all peak together: the
+// rows add up to a pulse train whose peaks stand some 20 dB over its level,
+// so a loud syllable on a low note drives the output into its limit. Spread
+// (Newman's quadratic phases, pi (h - 1)^2 / H for H harmonics) gives the
+// same spectrum and level with peaks about 10 dB lower; the loop keeps its
+// pitch and every harmonic keeps one phase in all rows, so neighbouring
+// bands still add up where they overlap.
+enum class Phases { Cosine, Spread };
+
 // The rows of one note as floats, row-major.
-std::vector<float> Rows(const RowLength& len)
+std::vector<float> Rows(const RowLength& len, Phases phases)
 {
     const int m = len.samples;
     std::vector<double> cosTable(static_cast<size_t>(m));
@@ -59,14 +68,17 @@ std::vector<float> Rows(const RowLength& len)
     std::vector<double> acc(static_cast<size_t>(m) * kBankRows, 0.0);
     double weights[kBankRows];
     const double periodFrequency = len.periods * kBankRate / m; // the loop's own pitch
-    for (int h = 1; h * periodFrequency < kTopHarmonic; ++h) {
+    const int harmonics = static_cast<int>(std::ceil(kTopHarmonic / periodFrequency)) - 1;
+    for (int h = 1; h <= harmonics; ++h) {
         const double f = h * periodFrequency;
         const double a = HarmonicAmplitude(periodFrequency, f);
         for (int w = 0; w < kBankRows; ++w)
             weights[w] = a * RobotBandResponse(w, f);
-        // Cosine phase for every harmonic: the rows add up to a pulse train.
+        // The phase as a whole-sample offset into the cosine table, so the
+        // loop stays exact.
+        const double phase = phases == Phases::Spread ? std::numbers::pi * (h - 1) * (h - 1) / harmonics : 0.0;
         const long step = (static_cast<long>(h) * len.periods) % m;
-        long idx = 0;
+        long idx = std::lround(std::fmod(phase, 2.0 * std::numbers::pi) / (2.0 * std::numbers::pi) * m) % m;
         for (int t = 0; t < m; ++t) {
             const double c = cosTable[static_cast<size_t>(idx)];
             double* dst = &acc[static_cast<size_t>(t) * kBankRows];
@@ -96,8 +108,10 @@ double Peak(const std::vector<float>& rows)
 double ReferenceGain()
 {
     static const double gain = [] {
+        // Calibrated on the pulse train, so the spread rows keep the level
+        // the banks always had and gain the headroom.
         const RowLength len = RobotRowLength(NoteFrequency(kGainReferenceNote));
-        return kPeak / Peak(Rows(len));
+        return kPeak / Peak(Rows(len, Phases::Cosine));
     }();
     return gain;
 }
@@ -147,7 +161,7 @@ double RobotBandResponse(int band, double f)
 std::vector<uint8_t> MakeRobotBank(int note)
 {
     const RowLength len = RobotRowLength(NoteFrequency(note));
-    const std::vector<float> rows = Rows(len);
+    const std::vector<float> rows = Rows(len, Phases::Spread);
     const double peak = Peak(rows);
     const double gain = peak > 0 ? std::min(ReferenceGain(), kPeak / peak) : 1.0;
 
