@@ -2,10 +2,13 @@
 // packed as the product reads them. Run by the build; deterministic, so the
 // same sources always give the same bytes.
 //
-//   larkwell-make-datasets OUTPUT_DIR [--report]
+//   larkwell-make-datasets OUTPUT_DIR PRESETS_DIR [--report]
+//
+// PRESETS_DIR holds the factory presets' sources (Base.plist, Factory.plist).
 
 #include "sys/assets/CPackedDictionary.h"
 #include "sys/assets/CPacker.h"
+#include "tools/assets/FactorySettings.h"
 #include "tools/assets/NoiseLoop.h"
 #include "tools/assets/RobotBanks.h"
 
@@ -27,6 +30,7 @@ namespace {
 // Seeds of the scrambled data sets; any value works.
 constexpr uint32_t kRobotBanksSeed = 0x4C57524Bu;
 constexpr uint32_t kAudioSeed = 0x4C574155u;
+constexpr uint32_t kSettingsSeed = 0x4C575354u;
 
 bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes)
 {
@@ -64,12 +68,13 @@ bool WriteDataSet(const fs::path& path, const CPlist& dictionary, CPacker::Mode 
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: larkwell-make-datasets OUTPUT_DIR [--report]\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: larkwell-make-datasets OUTPUT_DIR PRESETS_DIR [--report]\n");
         return 2;
     }
     const fs::path dir = argv[1];
-    const bool report = argc > 2 && std::strcmp(argv[2], "--report") == 0;
+    const fs::path presets = argv[2];
+    const bool report = argc > 3 && std::strcmp(argv[3], "--report") == 0;
     std::error_code ec;
     fs::create_directories(dir, ec);
 
@@ -118,7 +123,18 @@ int main(int argc, char** argv)
     if (!WriteDataSet(dir / "Audio.lwd", audio, CPacker::Mode::X, kAudioSeed))
         return 1;
 
+    std::string error;
+    const std::optional<CPlist> settings = MakeFactorySettings((presets / "Base.plist").string(),
+        (presets / "Factory.plist").string(), error);
+    if (!settings) {
+        std::fprintf(stderr, "larkwell-make-datasets: factory presets: %s\n", error.c_str());
+        return 1;
+    }
+    if (!WriteDataSet(dir / "Settings.lwd", *settings, CPacker::Mode::G, kSettingsSeed))
+        return 1;
+
     if (report) {
+        std::printf("factory presets: %zu\n", settings->Find("Presets")->Count());
         const LoopLength loop = NoiseLoopLength();
         std::printf("robot banks: %zu bytes of bank files, worst pitch error %.3f cents\n", bankBytes, worstCents);
         std::printf("noise loop: %d samples, %d periods, pitch %.4f Hz\n", loop.samples, loop.periods,
