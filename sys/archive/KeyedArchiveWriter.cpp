@@ -1,0 +1,250 @@
+#include "sys/archive/KeyedArchive.h"
+
+#include "sys/archive/PlistXml.h"
+
+#include <plist/plist.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+namespace lw {
+
+namespace {
+
+struct PlistFree {
+    void operator()(void* p) const { plist_free(static_cast<plist_t>(p)); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+// libplist stops a string at a NUL and gives up at the first invalid UTF-8
+// sequence (with a message on stderr); what it would mangle is settled here:
+// the string ends at a NUL and each invalid sequence becomes U+FFFD.
+std::string ValidUtf8(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<uint8_t>(s[i]);
+        if (c == 0)
+            break;
+        size_t n = 0;
+        uint8_t lo = 0x80, hi = 0xBF;
+        if (c < 0x80)
+            n = 1;
+        else if (c >= 0xC2 && c <= 0xDF)
+            n = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            n = 3;
+            lo = c == 0xE0 ? 0xA0 : 0x80;
+            hi = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 4;
+            lo = c == 0xF0 ? 0x90 : 0x80;
+            hi = c == 0xF4 ? 0x8F : 0xBF;
+        }
+        bool valid = n > 0 && i + n <= s.size();
+        for (size_t k = 1; valid && k < n; ++k) {
+            const auto b = static_cast<uint8_t>(s[i + k]);
+            valid = k == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
+        }
+        if (valid) {
+            out.append(s.substr(i, n));
+            i += n;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+class Writer {
+public:
+    Writer() : m_objects(plist_new_array()) { Append(plist_new_string("$null")); }
+
+    // The index of the value in $objects; nothing when nested too deep.
+    std::optional<uint64_t> Encode(const CPlist& v, int depth)
+    {
+        if (depth > kMaxPlistDepth)
+            return std::nullopt;
+        switch (v.GetKind()) {
+        case CPlist::Kind::Dictionary: {
+            // The container takes its index before its contents, as the
+            // platform's archiver does: the root is always object 1.
+            plist_t node = plist_new_dict();
+            const uint64_t index = Append(node);
+            PlistPtr keys(plist_new_array()), objects(plist_new_array());
+            for (const auto& [key, item] : *v.AsDictionary()) {
+                const auto k = String(key);
+                const auto o = Encode(item, depth + 1);
+                if (!o)
+                    return std::nullopt;
+                plist_array_append_item(keys.get(), plist_new_uid(k));
+                plist_array_append_item(objects.get(), plist_new_uid(*o));
+            }
+            plist_dict_set_item(node, "NS.keys", keys.release());
+            plist_dict_set_item(node, "NS.objects", objects.release());
+            plist_dict_set_item(node, "$class", plist_new_uid(Class("NSMutableDictionary", "NSDictionary")));
+            return index;
+        }
+        case CPlist::Kind::Array: {
+            plist_t node = plist_new_dict();
+            const uint64_t index = Append(node);
+            PlistPtr objects(plist_new_array());
+            for (const CPlist& item : *v.AsArray()) {
+                const auto o = Encode(item, depth + 1);
+                if (!o)
+                    return std::nullopt;
+                plist_array_append_item(objects.get(), plist_new_uid(*o));
+            }
+            plist_dict_set_item(node, "NS.objects", objects.release());
+            plist_dict_set_item(node, "$class", plist_new_uid(Class("NSMutableArray", "NSArray")));
+            return index;
+        }
+        case CPlist::Kind::String: return String(*v.AsString());
+        case CPlist::Kind::Data: {
+            const CPlist::Bytes& b = *v.AsData();
+            return Append(plist_new_data(reinterpret_cast<const char*>(b.data()), b.size()));
+        }
+        case CPlist::Kind::Date: {
+            plist_t node = plist_new_dict();
+            plist_dict_set_item(node, "NS.time", plist_new_real(v.AsDate()->seconds));
+            plist_dict_set_item(node, "$class", plist_new_uid(Class("NSDate", {})));
+            return Append(node);
+        }
+        case CPlist::Kind::Bool: return Append(plist_new_bool(v.BoolValue() ? 1 : 0));
+        case CPlist::Kind::Int32:
+        case CPlist::Kind::UInt32:
+        case CPlist::Kind::Int64:
+            // Negative values go out as 8-byte two's complement, which every
+            // reader takes as signed.
+            return Append(plist_new_uint(static_cast<uint64_t>(v.IntegerValue())));
+        case CPlist::Kind::Float:
+        case CPlist::Kind::Double: return Append(plist_new_real(v.DoubleValue()));
+        }
+        return std::nullopt;
+    }
+
+    std::optional<CPlist::Bytes> Finish(uint64_t root)
+    {
+        PlistPtr archive(plist_new_dict());
+        plist_dict_set_item(archive.get(), "$archiver", plist_new_string(std::string(kKeyedArchiver).c_str()));
+        plist_dict_set_item(archive.get(), "$version", plist_new_uint(kKeyedArchiveVersion));
+        plist_t top = plist_new_dict();
+        plist_dict_set_item(top, "root", plist_new_uid(root));
+        plist_dict_set_item(archive.get(), "$top", top);
+        plist_dict_set_item(archive.get(), "$objects", m_objects.release());
+        char* bytes = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(archive.get(), &bytes, &length);
+        if (!bytes)
+            return std::nullopt;
+        CPlist::Bytes out(reinterpret_cast<uint8_t*>(bytes), reinterpret_cast<uint8_t*>(bytes) + length);
+        plist_to_bin_free(bytes);
+        return out;
+    }
+
+private:
+    uint64_t Append(plist_t node)
+    {
+        plist_array_append_item(m_objects.get(), node);
+        return m_count++;
+    }
+
+    // Equal strings (the same key in every preset of a library) are stored
+    // once, as the platform's archiver stores them.
+    uint64_t String(const std::string& s)
+    {
+        const auto found = m_strings.find(s);
+        if (found != m_strings.end())
+            return found->second;
+        const uint64_t index = Append(plist_new_string(ValidUtf8(s).c_str()));
+        m_strings.emplace(s, index);
+        return index;
+    }
+
+    uint64_t Class(std::string_view name, std::string_view base)
+    {
+        const auto found = m_classes.find(name);
+        if (found != m_classes.end())
+            return found->second;
+        plist_t entry = plist_new_dict();
+        plist_dict_set_item(entry, "$classname", plist_new_string(std::string(name).c_str()));
+        plist_t chain = plist_new_array();
+        plist_array_append_item(chain, plist_new_string(std::string(name).c_str()));
+        if (!base.empty())
+            plist_array_append_item(chain, plist_new_string(std::string(base).c_str()));
+        plist_array_append_item(chain, plist_new_string("NSObject"));
+        plist_dict_set_item(entry, "$classes", chain);
+        const uint64_t index = Append(entry);
+        m_classes.emplace(name, index);
+        return index;
+    }
+
+    PlistPtr m_objects;
+    uint64_t m_count = 0;
+    std::map<std::string, uint64_t, std::less<>> m_strings;
+    std::map<std::string_view, uint64_t> m_classes;
+};
+
+} // namespace
+
+std::optional<CPlist::Bytes> DataFromDictionary(const CPlist& dictionary)
+{
+    if (!dictionary.IsDictionary())
+        return std::nullopt;
+    Writer writer;
+    const auto root = writer.Encode(dictionary, 0);
+    if (!root)
+        return std::nullopt;
+    return writer.Finish(*root);
+}
+
+CPlist ZeroToNSZero(const CPlist* value)
+{
+    return value ? *value : CPlist(int32_t{0});
+}
+
+const CPlist* NSZeroToZero(const CPlist* value)
+{
+    return value && value->IsNumber() && value->IntegerValue() == 0 ? nullptr : value;
+}
+
+bool WriteDictionaryArchiveFile(const std::string& path, const CPlist& dictionary, std::string& error)
+{
+    const auto bytes = DataFromDictionary(dictionary);
+    if (!bytes) {
+        error = dictionary.IsDictionary() ? "the dictionary is nested deeper than " + std::to_string(kMaxPlistDepth) + " levels"
+                                          : "only a dictionary can be archived";
+        return false;
+    }
+    const std::filesystem::path target(path);
+    const std::filesystem::path temporary
+        = target.parent_path() / ("." + target.filename().string() + ".partial-" + std::to_string(getpid()));
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f) {
+        error = "cannot write '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(bytes->data(), 1, bytes->size(), f) == bytes->size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = fsync(fileno(f)) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    std::error_code ec;
+    if (ok)
+        std::filesystem::rename(temporary, target, ec);
+    if (!ok || ec) {
+        error = "cannot write '" + path + "'" + (ec ? ": " + ec.message() : std::string());
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}
+
+} // namespace lw
