@@ -1,0 +1,135 @@
+#pragma once
+// The app group's shared user defaults: a dictionary of settings that the
+// container app and every unit it hosts (each in a process of its own) read
+// and change at the same time, each seeing the others' changes within moments.
+//
+// A suite is one binary property-list file, <folder>/<suite>.plist, where the
+// folder is $XDG_CONFIG_HOME/larkwell (~/.config/larkwell without it). Every
+// change rewrites the file whole, but only after reading it afresh under an
+// exclusive lock on <suite>.lock, changing the one key and renaming a new file
+// into place: two processes changing different keys at once both keep their
+// change, and nobody ever reads half a file.
+//
+// Each object answers reads from a copy in memory. A thread of its own
+// watches the folder and reloads the copy whenever the file is replaced, then
+// tells the observers of every key whose value changed, on the main queue.
+// Changes made through this object are reported the same way, once.
+//
+// A damaged file (cut short, not a property list, not a dictionary at its
+// root) reads as an empty suite, with the reason in LastError(). It is left
+// on disk as it is until the next change replaces it, so that reading alone
+// never destroys what a person might still recover.
+//
+// Values come back as any reader of the file sees them: integers as Int64,
+// reals as Double, whatever width they were stored with.
+
+#include "sys/foundation/CPlist.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace lw {
+
+class CUserDefaults {
+public:
+    using Observer = std::function<void(const std::string& key)>;
+    using ObserverToken = uint64_t;
+
+    // [main thread] Opens the suite (a plain file name, "group.larkwell" say)
+    // in folder, or in StandardFolder() when folder is empty; the folder is
+    // created when missing. Never fails: a suite that cannot be read or
+    // watched starts empty and says why in LastError().
+    explicit CUserDefaults(std::string suite, std::string folder = {});
+    // [main thread] Stops the watcher. No observer of this object is called
+    // afterwards, not even for changes already on the main queue, which is
+    // why this must run on the thread that runs them.
+    ~CUserDefaults();
+    CUserDefaults(const CUserDefaults&) = delete;
+    CUserDefaults& operator=(const CUserDefaults&) = delete;
+
+    // [any non-real-time thread] $XDG_CONFIG_HOME/larkwell when that variable
+    // names an absolute path, else $HOME/.config/larkwell; empty when there
+    // is no home folder either.
+    static std::string StandardFolder();
+
+    // [any thread] Fixed at construction.
+    const std::string& Suite() const { return m_suite; }
+    const std::string& Path() const { return m_path; }
+
+    // [any non-real-time thread] From the copy in memory: no disk access, but
+    // a brief lock shared with the watcher.
+    std::optional<CPlist> ObjectForKey(std::string_view key) const;
+    // The whole suite as a dictionary.
+    CPlist DictionaryRepresentation() const;
+
+    // [any non-real-time thread] Changes one key in the file and in memory
+    // before returning; waits while another process holds the lock. False,
+    // with the reason in LastError(), when the value cannot be written or the
+    // file cannot be replaced; the file and the copy are then as they were.
+    // Storing an equal value writes nothing and reports nothing.
+    bool SetObject(std::string_view key, const CPlist& value);
+    bool RemoveObject(std::string_view key);
+
+    // [any non-real-time thread] Re-reads the file now instead of waiting for
+    // the watcher (which may be missing, see LastError()); reports changes
+    // like the watcher. False when the file is damaged or unreadable.
+    bool Synchronize();
+
+    // [any non-real-time thread] One line: why the file last read as empty,
+    // why the last change failed, or why other processes' changes are not
+    // seen. Empty once a later read or change went right.
+    std::string LastError() const;
+
+    // [main thread] Calls observer on the main thread with each key that was
+    // added, changed or removed, by this process or another; an empty key
+    // observes every key. Reports are always posted to the main queue, never
+    // made from inside SetObject, so an observer may change the suite.
+    ObserverToken AddObserver(std::string key, Observer observer);
+    // [main thread] The observer is not called again, even from within a
+    // report that is being delivered.
+    void RemoveObserver(ObserverToken token);
+
+private:
+    struct Observers;
+
+    bool Change(std::string_view key, const CPlist* value);
+    bool Reload();
+    // Takes the values as the suite's new contents and posts the keys that
+    // differ from the old ones.
+    void Adopt(CPlist::Dictionary values, const std::string& problem);
+    void SetError(const std::string& problem);
+    void EnsureWatch();
+    void Watch();
+
+    std::string m_suite;
+    std::string m_folder;
+    std::string m_path;
+    std::string m_lockPath;
+    std::string m_nameProblem; // why the suite name or folder cannot be used
+
+    bool m_initialised = false; // reports start after the first read
+
+    mutable std::mutex m_mutex; // guards m_values, m_error and m_watchError
+    CPlist::Dictionary m_values;
+    std::string m_error;
+    std::string m_watchError; // outlives read errors: a missing watcher stays missing
+
+    // Only the main thread touches the observers; the watcher reaches them
+    // through m_observersWeak, which expires when this object goes away.
+    std::shared_ptr<Observers> m_observers;
+    std::weak_ptr<Observers> m_observersWeak;
+
+    int m_inotify = -1;
+    std::atomic<int> m_watch{-1};
+    int m_wake = -1; // an eventfd that tells the watcher to stop
+    std::thread m_watcher;
+};
+
+} // namespace lw

@@ -1,0 +1,39 @@
+#pragma once
+// Value trees as binary property lists, the form the shared defaults keep on
+// disk (the platform's own defaults files use it too).
+//
+// Reading gives numbers the way a file holds them: integers as Int64 (the
+// two's complement of negative ones), reals as Double. Dates keep
+// microseconds. Strings and keys end at an embedded NUL character, and bytes
+// that are not well-formed UTF-8 become U+FFFD both ways (libplist would
+// otherwise write text that no reader accepts). Reading
+// never trusts the bytes: a tree nested deeper than kMaxBinaryPlistDepth, or
+// holding more than kMaxBinaryPlistValues values once shared objects are
+// spelled out, is refused before the parser sees it.
+
+#include "sys/foundation/CPlist.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace lw {
+
+inline constexpr int kMaxBinaryPlistDepth = 256;
+// Ten times what the app stores (every preset, sample and tape entry and a
+// full state come to some tens of thousands of values), low enough that a
+// small file sharing one array down many paths cannot make the reader take
+// more than a few hundred megabytes.
+inline constexpr uint64_t kMaxBinaryPlistValues = 1'000'000;
+
+// The tree a binary property list holds; nothing, with a one-line reason in
+// error, when the bytes are not one or are refused.
+std::optional<CPlist> PlistFromBinary(std::span<const uint8_t> bytes, std::string& error);
+
+// The binary property list of a tree; false with a reason when it cannot be
+// written (nested too deep, or a date beyond the years 1933 to 2069).
+bool PlistToBinary(const CPlist& value, std::vector<uint8_t>& bytes, std::string& error);
+
+} // namespace lw

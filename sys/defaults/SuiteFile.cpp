@@ -1,0 +1,214 @@
+#include "sys/defaults/SuiteFile.h"
+
+#include "sys/defaults/PlistBinary.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lw {
+
+namespace {
+
+std::string Quoted(const std::string& path)
+{
+    return "'" + path + "'";
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<CPlist::Dictionary> SuiteFromBytes(std::span<const uint8_t> bytes, std::string& error)
+{
+    std::optional<CPlist> root = PlistFromBinary(bytes, error);
+    if (!root)
+        return std::nullopt;
+    CPlist::Dictionary* values = root->AsDictionary();
+    if (!values) {
+        error = "not a dictionary at its root";
+        return std::nullopt;
+    }
+    return std::move(*values);
+}
+
+SuiteFileContents ReadSuiteFile(const std::string& path)
+{
+    SuiteFileContents contents;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int reason = errno;
+        contents.exists = reason != ENOENT && reason != ENOTDIR;
+        if (contents.exists)
+            contents.damage = Quoted(path) + " reads as empty: cannot open it: " + std::strerror(reason);
+        return contents;
+    }
+    contents.exists = true;
+    std::vector<uint8_t> bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        contents.damage = Quoted(path) + " reads as empty: it is a folder";
+        ::close(fd);
+        return contents;
+    }
+    // Read to the end rather than trusting the size: someone may still be
+    // writing the file in place.
+    uint8_t chunk[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            contents.damage = Quoted(path) + " reads as empty: cannot read it: " + std::strerror(errno);
+            break;
+        }
+        if (n == 0)
+            break;
+        if (bytes.size() + static_cast<size_t>(n) > kMaxSuiteFileBytes) {
+            contents.damage = Quoted(path) + " reads as empty: it is larger than " + std::to_string(kMaxSuiteFileBytes >> 20) + " MB";
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    ::close(fd);
+    if (!contents.damage.empty())
+        return contents;
+    std::string reason;
+    if (std::optional<CPlist::Dictionary> values = SuiteFromBytes(bytes, reason))
+        contents.values = std::move(*values);
+    else
+        contents.damage = Quoted(path) + " reads as empty: " + reason;
+    return contents;
+}
+
+bool WriteSuiteFile(const std::string& path, const CPlist::Dictionary& values, std::string& error)
+{
+    std::vector<uint8_t> bytes;
+    if (!PlistToBinary(CPlist(values), bytes, error))
+        return false;
+    const std::filesystem::path target(path);
+    // A name of its own per writer, hidden, and never the suite's name, so
+    // the watchers pay it no attention until the rename.
+    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot write " + Quoted(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    // The data must be on the disk before the name points at it; otherwise
+    // a crash right after the rename could leave an empty file. The folder
+    // itself is not synced: after a crash the newest change may be missing,
+    // but the file is whole either way.
+    ok = ::fsync(fd) == 0 && ok;
+    const int savedErrno = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    error = "cannot write " + Quoted(path) + ": " + std::strerror(ok ? errno : savedErrno);
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+bool SameStoredValue(const CPlist& a, const CPlist& b)
+{
+    if (a.GetKind() != b.GetKind())
+        return false;
+    switch (a.GetKind()) {
+    case CPlist::Kind::Dictionary: {
+        const auto& da = *a.AsDictionary();
+        const auto& db = *b.AsDictionary();
+        if (da.size() != db.size())
+            return false;
+        for (auto i = da.begin(), j = db.begin(); i != da.end(); ++i, ++j)
+            if (i->first != j->first || !SameStoredValue(i->second, j->second))
+                return false;
+        return true;
+    }
+    case CPlist::Kind::Array: {
+        const auto& aa = *a.AsArray();
+        const auto& ab = *b.AsArray();
+        if (aa.size() != ab.size())
+            return false;
+        for (size_t i = 0; i < aa.size(); ++i)
+            if (!SameStoredValue(aa[i], ab[i]))
+                return false;
+        return true;
+    }
+    case CPlist::Kind::Float:
+    case CPlist::Kind::Double:
+        return std::bit_cast<uint64_t>(a.DoubleValue()) == std::bit_cast<uint64_t>(b.DoubleValue());
+    case CPlist::Kind::Date:
+        return std::bit_cast<uint64_t>(a.AsDate()->seconds) == std::bit_cast<uint64_t>(b.AsDate()->seconds);
+    default:
+        return a == b;
+    }
+}
+
+std::vector<std::string> ChangedKeys(const CPlist::Dictionary& before, const CPlist::Dictionary& after)
+{
+    std::vector<std::string> changed;
+    auto i = before.begin();
+    auto j = after.begin();
+    while (i != before.end() || j != after.end()) {
+        if (j == after.end() || (i != before.end() && i->first < j->first)) {
+            changed.push_back(i->first); // removed
+            ++i;
+        } else if (i == before.end() || j->first < i->first) {
+            changed.push_back(j->first); // added
+            ++j;
+        } else {
+            if (!SameStoredValue(i->second, j->second))
+                changed.push_back(i->first);
+            ++i;
+            ++j;
+        }
+    }
+    return changed;
+}
+
+CSuiteLock::CSuiteLock(const std::string& lockPath, bool exclusive)
+{
+    // Opened for reading only: closing a file opened for writing would wake
+    // every watcher of the folder for nothing.
+    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        m_error = "cannot open the lock file '" + lockPath + "': " + std::strerror(errno);
+        return;
+    }
+    int result;
+    do
+        result = ::flock(fd, exclusive ? LOCK_EX : LOCK_SH);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        m_error = "cannot lock '" + lockPath + "': " + std::strerror(errno);
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+}
+
+CSuiteLock::~CSuiteLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // releases the lock
+}
+
+} // namespace lw
