@@ -181,7 +181,7 @@ def main():
 
         def lw(settings, keys=None, registers=None, inp=voice, tail=0):
             def cmd(i, o):
-                c = [render, "-q"]
+                c = [render, "-q", "--plain"]
                 for s in settings:
                     c += ["--set", s]
                 if keys is not None:

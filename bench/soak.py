@@ -59,7 +59,7 @@ with tempfile.TemporaryDirectory() as tmp:
     cpu_of = []
     for run, (v, rate, block) in enumerate(plans):
         rng_points = random.Random(run % runs)  # the repeated job gets the same automation
-        args = [render, "-q", "--set", f"Voice_Mode={v}", "--keys", "48,55,60", "--block", str(block),
+        args = [render, "-q", "--plain", "--set", f"Voice_Mode={v}", "--keys", "48,55,60", "--block", str(block),
                 "--host-rate", str(rate), "--set", "Pitch_Tracking=true"]
         points = 0
         for code, lo, hi in addresses:

@@ -1,5 +1,7 @@
 #include "plugin/CGlobals.h"
 
+#include "sys/defaults/CUserDefaults.h"
+
 #include <string>
 
 namespace lw {
@@ -49,6 +51,17 @@ CPlist CGlobals::Info(std::string_view key, const CPlist& defaultValue)
     const auto* d = Table().AsDictionary();
     const auto it = d->find(key);
     return it != d->end() ? it->second : defaultValue;
+}
+
+std::shared_ptr<CUserDefaults> CGlobals::UserDefaults()
+{
+    static std::weak_ptr<CUserDefaults> shared;
+    if (auto defaults = shared.lock())
+        return defaults;
+    const CPlist suite = Info("Defaults", CPlist("larkwell"));
+    auto defaults = std::make_shared<CUserDefaults>(suite.AsString() ? *suite.AsString() : "larkwell");
+    shared = defaults;
+    return defaults;
 }
 
 } // namespace lw

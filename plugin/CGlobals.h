@@ -6,7 +6,12 @@
 
 #include "sys/foundation/CPlist.h"
 
+#include <memory>
 #include <string_view>
+
+namespace lw {
+class CUserDefaults;
+}
 
 namespace lw {
 
@@ -15,6 +20,10 @@ struct CGlobals {
     static CPlist Info(std::string_view key, const CPlist& defaultValue = CPlist());
     // The version the running program writes under "Version".
     static constexpr const char* AppVersion = "5.0";
+    // [main thread] The app group's shared defaults (the suite named by
+    // "Defaults"), one object per process while any unit holds it: a plug-in
+    // that unloads leaves no watcher thread running behind.
+    static std::shared_ptr<CUserDefaults> UserDefaults();
 };
 
 } // namespace lw

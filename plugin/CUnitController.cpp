@@ -3,6 +3,7 @@
 #include "engine/CConst.h"
 #include "engine/Parameters.h"
 #include "sys/foundation/CHostClock.h"
+#include "storage/TextHelpers.h"
 #include "sys/foundation/CPerform.h"
 
 #include <algorithm>
@@ -43,25 +44,32 @@ CUnitController::~CUnitController()
 {
     if (m_displayTimer)
         m_displayTimer->Invalidate();
+    if (Defaults)
+        for (uint64_t token : m_libraryObservers)
+            Defaults->RemoveObserver(token);
     Teardown();
 }
 
 void CUnitController::Act(std::string_view event)
 {
     if (event == "Init View") {
+        globalsInit();
         State.Init();
         Settings.Init();
+        if (Defaults) {
+            const std::optional<CPlist> hint = Defaults->ObjectForKey("HasHadLiveHint");
+            State.HasHadLiveHint = hint && hint->BoolValue();
+        }
         State.Main = FourCC("off");
         m_hosttime = m_hoststarttime = CHostClock::Seconds();
         initEngine();
-        // Shared defaults, libraries, MIDI input and the screen's bring-up
-        // join here as they are built.
+        // MIDI input and the screen's bring-up join here as they are built.
     } else if (event == "Init Audio") {
         m_parameterTree = InitParameterTree();
         m_pEngine = &Engine;
     } else if (event == "Init Final") {
         if (!m_didGetSettingsFromHost)
-            presetItemSelectWithName(m_isEffect ? "CYLON SILVER" : "CYLON BY YOUR COMMAND");
+            presetItemSelectWithName(m_isEffect ? kStartPresetEffect : kStartPresetInstrument);
         CPerform::AfterDelayOnMainThread(0.1, [this, alive = Alive()] {
             if (!alive.expired())
                 ReadyStep();
@@ -88,8 +96,9 @@ void CUnitController::ActMessage(std::string_view m)
     } else if (m.starts_with("SelectPreset:")) {
         presetItemSelectWithName(after("SelectPreset:"));
     } else if (m.starts_with("SelectSettings")) {
-        // The factory settings live in the shared defaults, which come with
-        // the storage layer; until then there is nothing to select.
+        // The factory setting a fresh install stored.
+        if (const std::optional<CPlist> settings = Defaults ? Defaults->ObjectForKey("Settings") : std::nullopt)
+            SetAdditionalState(*settings);
     } else if (m.starts_with("MicAccess:")) {
         State.NoMic = !CPlist(after("MicAccess:")).BoolValue();
     } else if (m.starts_with("OpenSharedTempFile:")) {
@@ -250,7 +259,14 @@ void CUnitController::audioUnitAdaptSettings(bool verbose)
 
 void CUnitController::audioUnitUnavailablePopup(const std::string& name, int32_t needs)
 {
-    // The screen's status text shows the two notices once it exists.
+    const bool instrument = needs == FourCC("inau"), effect = needs == FourCC("fxau");
+    m_screen->DisplayText("NO " + name,
+        instrument ? "IN EFFECT AUDIO UNIT" : effect ? "IN INSTR. AUDIO UNIT" : "IN AUDIO UNIT", 4, 2.0);
+    const std::string use = instrument ? "INSTRUMENT AUDIO UNIT" : effect ? "EFFECT AUDIO UNIT" : "LARKWELL APP";
+    CPerform::AfterDelayOnMainThread(2.0, [this, alive = Alive(), name, use] {
+        if (!alive.expired())
+            m_screen->DisplayText("FOR " + name + " USE", use, 4, 2.0);
+    });
 }
 
 void CUnitController::setAudioRouteInName(const std::string& inName, const std::string& inType,
@@ -353,13 +369,40 @@ void CUnitController::samplerPlayStart(float speed, bool startAtLoop)
 
 void CUnitController::cursetSetModified()
 {
-    Settings.curset_Modified = true;
+    PresetLibrary.cursetSetModified();
+}
+
+std::vector<std::string> CUnitController::presetsListedIDs() const
+{
+    // The list's sort text: "0 <name>      Z|<date>|<ID>"; with favourites
+    // shown only, the current preset stays listed while it is unchanged.
+    std::vector<std::string> ids, keys;
+    for (const auto& [id, record] : *PresetLibrary.Presets.AsDictionary()) {
+        const CPlist* preset = record.Find("Preset");
+        auto text = [preset](const char* key) {
+            const CPlist* v = preset ? preset->Find(key) : nullptr;
+            return v && v->AsString() ? *v->AsString() : std::string();
+        };
+        const CPlist* mark = preset ? preset->Find("Favorite") : nullptr;
+        const bool favorite = mark && mark->BoolValue();
+        const bool current = id == Settings.Preset_ID.value_or("") && !Settings.curset_Modified;
+        if (Settings.presets_ShowFavorites && !favorite && !current)
+            continue;
+        ids.push_back(id);
+        keys.push_back("0 " + text("Name") + "      Z|" + text("Date") + "|" + id);
+    }
+    std::vector<std::string> listed;
+    for (size_t i : IndexFromStrings(keys))
+        listed.push_back(ids[i]);
+    return listed;
 }
 
 void CUnitController::midiSelectPresetItem(int index)
 {
-    // The preset library is not built yet: its view holds no items, so no
-    // program number selects anything.
+    // A program change picks the preset at that place in the list.
+    const std::vector<std::string> listed = presetsListedIDs();
+    if (index >= 0 && static_cast<size_t>(index) < listed.size())
+        presetSelectPlusAll(listed[static_cast<size_t>(index)]);
 }
 
 void CUnitController::midiSelectSampleItem(int index)
@@ -384,14 +427,36 @@ void CUnitController::samplerInitForPlay(const std::string& sampleID)
     Settings.Sample_ID = sampleID;
 }
 
-void CUnitController::presetItemSelectWithName(const std::string& name)
-{
-    // The preset library is not built yet: there is no preset of that name.
-}
-
 void CUnitController::presetSelectPlusAll(const std::string& presetID)
 {
-    // The preset library is not built yet.
+    if (Settings.Tape_ID && State.Tape == FourCC("play"))
+        tapeSetState(FourCC("off"));
+    PresetLibrary.presetItemSelect(presetID);
+    triggerSamplerIfPlayAtLoad();
+}
+
+void CUnitController::triggerSamplerIfPlayAtLoad()
+{
+    if (effectivePlayModeIncludingRepeat(true) == FourCC("samp") && sampleReadyForPlayVerbose(false)
+        && Settings.samples_PlayAtLoad) {
+        std::lock_guard<CRecursiveLock> lock(AudioLock);
+        keyHandleTriggerSampleArp(true);
+    }
+}
+
+void CUnitController::presetsDidSelect(bool withPlayMode)
+{
+    audioUnitAllSettingsToParametersWithTouch(false);
+    // With the play mode the sampler view follows too, once it exists.
+    m_screen->MoveAnalogControls(0.35);
+}
+
+std::optional<std::string> CUnitController::presetsInstallSample(const std::string& id, const CPlist& settings,
+    const CPlist& wave, const CPlist& volume)
+{
+    // The sample library is not built yet: a preset file's sample is not
+    // installed, and the preset comes in without it.
+    return std::nullopt;
 }
 
 void CUnitController::openSharedTempFile(const std::string& fileName)

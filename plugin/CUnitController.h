@@ -12,7 +12,10 @@
 #include "dsp/CTime.h"
 #include "engine/CEngine.h"
 #include "engine/CSettingsImportHost.h"
+#include "plugin/CScreenHooks.h"
 #include "plugin/CUnitControllerBase.h"
+#include "storage/CPresetLibrary.h"
+#include "sys/defaults/CUserDefaults.h"
 
 #include <memory>
 #include <string>
@@ -20,7 +23,7 @@
 
 namespace lw {
 
-class CUnitController final : public CUnitControllerBase, public CSettingsImportHost {
+class CUnitController final : public CUnitControllerBase, public CSettingsImportHost, private CPresetLibrary::Host {
 public:
     CUnitController();
     ~CUnitController() override;
@@ -89,12 +92,42 @@ public:
     void midiConnectTo(uint32_t sourceID) override;
     void samplerInitForPlay(const std::string& sampleID) override;
 
-    // Hooks the libraries and the screen will answer.
-    void presetItemSelectWithName(const std::string& name);
+    // The preset library (selection, saving, files; see CPresetLibrary).
+    bool presetItemSelectWithName(const std::string& name) { return PresetLibrary.presetItemSelectWithName(name); }
+    // Selects a preset with everything it carries.
     void presetSelectPlusAll(const std::string& presetID);
+    // A preset that plays a sample starts it, when the sample plays at load.
+    void triggerSamplerIfPlayAtLoad();
+    // The library in the order the screen lists it (names, then dates, then IDs).
+    std::vector<std::string> presetsListedIDs() const;
     void openSharedTempFile(const std::string& fileName);
 
+    // The shared libraries in the app group's defaults: presets now, samples
+    // and tapes as their libraries come. Init opens the defaults (bringing in
+    // the factory content once per process) and loads the libraries; a save
+    // stores the named libraries ("Presets", "Samples", "Tapes") where every
+    // instance in every process sees them; a library another instance saved
+    // is loaded again here.
+    void globalsInit();
+    static void globalsUpdate(CUserDefaults& defaults);
+    void globalsSave(const std::vector<std::string>& libraries, bool notifySelf = true);
+    void globalsReceiveMessage(const std::vector<std::string>& libraries, bool fromSelf);
+    // More than 32 MB free where the library lives; else the warning alert.
+    bool enoughMemory();
+
+    // The screen's side; the silent one until a screen (or a test) attaches.
+    void SetScreen(CScreenHooks* screen) { m_screen = screen ? screen : &CScreenHooks::Silent(); }
+    CScreenHooks& Screen() { return *m_screen; }
+
+    std::shared_ptr<CUserDefaults> Defaults;
+    CPlist Samples{CPlist::Dictionary{}};
+    CPlist Tapes{CPlist::Dictionary{}};
+    // The library presets a fresh unit starts on, unless its host restores a state.
+    static constexpr const char* kStartPresetEffect = "CYLON SILVER";
+    static constexpr const char* kStartPresetInstrument = "CYLON BY YOUR COMMAND";
+
     CEngine Engine;
+    CPresetLibrary PresetLibrary{Settings, *this};
     bool m_didGetSettingsFromHost = false;
     double m_hoststarttime = 0;
     double m_hosttime = 0;
@@ -103,6 +136,20 @@ public:
 
 private:
     void ActMessage(std::string_view message);
+
+    // The library's side effects.
+    void presetsSave() override;
+    void presetsDidSelect(bool withPlayMode) override;
+    void presetsMoveControls(double seconds) override { m_screen->MoveAnalogControls(seconds); }
+    void presetsSyncLibraryItems(bool animated) override { m_screen->SyncLibraryItems(FourCC("pres"), animated); }
+    void presetsSyncLibraryItemSelection() override { m_screen->SyncLibraryItemSelection(FourCC("pres")); }
+    void presetsAlert(const std::string& title) override { m_screen->Alert(title, "", {"Ok"}); }
+    int32_t presetsEffectivePlayMode() override { return effectivePlayModeIncludingRepeat(true); }
+    std::optional<std::string> presetsInstallSample(const std::string& id, const CPlist& settings, const CPlist& wave,
+        const CPlist& volume) override;
+
+    CScreenHooks* m_screen = &CScreenHooks::Silent();
+    std::vector<uint64_t> m_libraryObservers;
     std::shared_ptr<CTime::Timer> m_displayTimer;
 };
 

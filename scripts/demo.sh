@@ -16,7 +16,7 @@ espeak-ng -v en -s 120 -p 50 -w "$OUT/demo-voice.wav" \
 
 tour() { # name, voice settings...
   local name="$1"; shift
-  "$RENDER" -q --host-rate 44100 --tail 2 --keys '' --midi assets/demo/tour.mid "$@" "$OUT/demo-voice.wav" "$OUT/$name.wav"
+  "$RENDER" -q --plain --host-rate 44100 --tail 2 --keys '' --midi assets/demo/tour.mid "$@" "$OUT/demo-voice.wav" "$OUT/$name.wav"
   sox -V1 "$OUT/$name.wav" -n remix - spectrogram -x 900 -y 300 -z 90 -t "Larkwell $name" -o "$OUT/$name.png"
   echo "  $OUT/$name.wav  $OUT/$name.png"
 }

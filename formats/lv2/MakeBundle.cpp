@@ -6,6 +6,7 @@
 
 #include "formats/lv2/Lv2Kinds.h"
 #include "plugin/CUnitController.h"
+#include "sys/assets/CAssets.h"
 
 #include <cstdio>
 #include <cctype>
@@ -164,15 +165,29 @@ int main(int argc, char** argv)
         manifest << "<" << k.uri << ">\n    a lv2:Plugin ;\n    lv2:binary <" << binary << "> ;\n"
                  << "    rdfs:seeAlso <larkwell.ttl> .\n\n";
 
-    // The tree as the unit builds it, and the settings a fresh unit starts from.
+    // The tree as the unit builds it, and the settings a fresh unit of each
+    // kind starts from: its factory start preset over the built-in settings,
+    // so a host's first values are the ones the unit already has.
     auto controller = std::make_unique<CUnitController>();
     const std::shared_ptr<au::AUParameterTree> tree = controller->InitParameterTree();
-    const CSettings defaults;
+    const std::optional<CPlist> factory = CAssets::DictionaryFromDataSet("Settings");
+    auto startSettings = [&factory](const Lv2Kind& k) {
+        CSettings settings;
+        const char* name = k.audioIn ? CUnitController::kStartPresetEffect : CUnitController::kStartPresetInstrument;
+        const CPlist* presets = factory ? factory->Find("Presets") : nullptr;
+        for (const auto& [id, record] : presets ? *presets->AsDictionary() : CPlist::Dictionary{}) {
+            const CPlist* preset = record.Find("Preset");
+            const CPlist* named = preset ? preset->Find("Name") : nullptr;
+            if (named && named->AsString() && *named->AsString() == name)
+                settings.Import(&record, false);
+        }
+        return settings;
+    };
     std::ostringstream plugins;
     plugins << prefixes << "<https://larkwell.net/lv2>\n    a doap:Project ;\n    doap:name \"Larkwell\" .\n\n";
     WriteGroups(plugins, *tree);
     for (const Lv2Kind& k : kKinds)
-        WritePlugin(plugins, k, *tree, defaults);
+        WritePlugin(plugins, k, *tree, startSettings(k));
 
     if (!WriteFile(folder + "/manifest.ttl", manifest.str()) || !WriteFile(folder + "/larkwell.ttl", plugins.str())) {
         std::fprintf(stderr, "%s: cannot write into '%s'\n", argv[0], folder.c_str());

@@ -77,9 +77,9 @@ public:
     uint32_t UInt32Value() const;
     bool BoolValue() const;
 
-    // Dictionary access; Find gives null for a missing key or a value that
-    // is not a dictionary. Set turns a non-dictionary into an empty
-    // dictionary first.
+    // Dictionary access; Find gives the value under key (of any kind), or
+    // null for a missing key or when this value is not a dictionary. Set
+    // turns a non-dictionary into an empty dictionary first.
     const CPlist* Find(std::string_view key) const;
     CPlist& Set(std::string_view key, CPlist value);
     size_t Count() const; // entries of a dictionary or array, else 0

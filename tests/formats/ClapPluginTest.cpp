@@ -148,7 +148,11 @@ TEST(ClapPlugin, ParametersWithTheirTextsBothWays)
     host.Destroy(p);
 }
 
-class ClapRender : public RenderFixture {};
+// Both hosts start a fresh unit, on its factory start preset.
+class ClapRender : public RenderFixture {
+protected:
+    ClapRender() { plainStart = false; }
+};
 
 TEST_F(ClapRender, EachKindRendersSampleIdenticalToTheRenderer)
 {

@@ -225,7 +225,11 @@ TEST(Lv2Plugin, TheLatencyPortFollowsTheVoiceAndAgreesWithTheOutput)
     EXPECT_EQ(instrument.Get("latency"), 0.0f);
 }
 
-class Lv2File : public RenderFixture {};
+// Both hosts start a fresh unit, on its factory start preset.
+class Lv2File : public RenderFixture {
+protected:
+    Lv2File() { plainStart = false; }
+};
 
 // A plug-in built with AddressSanitizer cannot load into a host built without it.
 #ifdef __SANITIZE_ADDRESS__
@@ -237,7 +241,9 @@ class Lv2File : public RenderFixture {};
 TEST_F(Lv2File, EachKindRendersSampleIdenticalToTheRenderer)
 {
     LW_SKIP_OUTSIDE_HOSTS();
-    const std::string in = WriteMono("in.wav", Sine(165, 44100, 30000, 0.4f), 44100);
+    // Whole blocks of every size used: a host pads a short last block, and
+    // sub-blocks cut differently would change the effects by rounding.
+    const std::string in = WriteMono("in.wav", Sine(165, 44100, 32000, 0.4f), 44100);
     struct Case {
         const char* kind;
         const std::string& uri;
@@ -410,13 +416,16 @@ TEST(Jalv, AParameterSetOnTheCommandLineChangesTheOutput)
     ASSERT_TRUE(listener.Connect("lwjalv:out_l", 0));
     ASSERT_TRUE(listener.Connect("lwjalv:out_r", 1));
 
-    // ROBOT with no voice is silent; the designer carrier alone is not.
+    // A fresh instrument starts on its factory preset, the designer carrier
+    // alone, which sounds without a voice; ROBOT with no voice (and without
+    // the preset's echo and reverb to ring on) is silent.
     const double before = listener.Level(0.5);
-    jalv.Say("set Voco 4");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const char* command : {"set Voco 2", "set DeMi 0", "set ReMi 0"})
+        jalv.Say(command);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const double after = listener.Level(0.5);
-    EXPECT_LT(before, 1e-4);
-    EXPECT_GT(after, 0.01) << "the voice set through jalv did not reach the output";
+    EXPECT_GT(before, 0.01) << "the instrument's start preset is silent";
+    EXPECT_LT(after, 1e-4) << "the voice set through jalv did not reach the output";
 }
 
 TEST(Lv2Bundle, TheDescriptionPassesLv2Validate)

@@ -25,7 +25,10 @@ struct AUTestHost {
     lw::CUnitController* controller = nullptr; // the unit's view controller, for looking inside
     std::unique_ptr<lw::au::AUOfflineHost> host;
 
-    explicit AUTestHost(const char* kind = "aufx", bool loadView = true)
+    // plain: the unit starts from its built-in settings (as after a host
+    // restored such a state) rather than on its factory start preset, so
+    // tests begin from values they know.
+    explicit AUTestHost(const char* kind = "aufx", bool loadView = true, bool plain = true)
     {
         lw::CMainQueue::Get().AttachToCurrentThread();
         if (loadView) {
@@ -37,6 +40,8 @@ struct AUTestHost {
         if (!unit)
             return;
         unit->requestViewController([this](lw::au::AUViewController* v) { controller = dynamic_cast<lw::CUnitController*>(v); });
+        if (plain && controller)
+            controller->SetAdditionalState(lw::CSettings().Export("Globals|Preset|Sample Select|Sample Transport", true));
         host = std::make_unique<lw::au::AUOfflineHost>(unit);
     }
 

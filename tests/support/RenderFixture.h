@@ -51,10 +51,16 @@ protected:
     }
 
     // Runs the renderer; returns its exit code, stdout in out, stderr in err.
+    // Renders start from the unit's built-in settings (--plain), so tests
+    // begin from values they know; a test of what a fresh unit does, or one
+    // that compares with another host, turns this off.
+    bool plainStart = true;
+
     int Run(const std::string& args, std::string& out, std::string& err)
     {
         const std::string outPath = Path("stdout.txt"), errPath = Path("stderr.txt");
-        const std::string cmd = std::string(LARKWELL_RENDER_EXE) + " " + args + " > " + outPath + " 2> " + errPath;
+        const std::string cmd = std::string(LARKWELL_RENDER_EXE) + (plainStart ? " --plain " : " ") + args + " > "
+            + outPath + " 2> " + errPath;
         const int status = std::system(cmd.c_str());
         out = Slurp(outPath);
         err = Slurp(errPath);

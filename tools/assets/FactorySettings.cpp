@@ -68,16 +68,6 @@ bool SetOnly(CPlist& preset, const CPlist& list, const char* prefix, int first, 
     return true;
 }
 
-// Any value under key, or null (Find answers dictionaries only).
-const CPlist* Get(const CPlist& dictionary, const std::string& key)
-{
-    const auto* d = dictionary.AsDictionary();
-    if (!d)
-        return nullptr;
-    const auto it = d->find(key);
-    return it == d->end() ? nullptr : &it->second;
-}
-
 } // namespace
 
 std::string FactoryPresetID(const std::string& name)
@@ -95,7 +85,7 @@ std::optional<CPlist> MakeFactorySettings(const std::string& basePath, const std
     if (!factory)
         return std::nullopt;
     const CPlist* basePreset = base->Find("Preset");
-    const CPlist* list = Get(*factory, "Presets");
+    const CPlist* list = factory->Find("Presets");
     const CPlist::Array* presets = list ? list->AsArray() : nullptr;
     if (!basePreset || !presets) {
         error = "the base needs a \"Preset\" dictionary and the factory list a \"Presets\" array";
@@ -105,7 +95,7 @@ std::optional<CPlist> MakeFactorySettings(const std::string& basePath, const std
     CPlist records{CPlist::Dictionary{}};
     std::optional<CPlist> first;
     for (const CPlist& entry : *presets) {
-        const CPlist* name = Get(entry, "Name");
+        const CPlist* name = entry.Find("Name");
         if (!name || !name->IsString() || name->AsString()->empty()) {
             error = "a factory preset without a name";
             return std::nullopt;
@@ -114,7 +104,7 @@ std::optional<CPlist> MakeFactorySettings(const std::string& basePath, const std
         CPlist preset = *basePreset;
         if (const CPlist* changes = entry.Find("Set")) {
             for (const auto& [key, value] : *changes->AsDictionary()) {
-                const CPlist* was = Get(*basePreset, key);
+                const CPlist* was = basePreset->Find(key);
                 const std::optional<CPlist> v = was ? AsBaseKind(*was, value) : std::nullopt;
                 if (!v) {
                     error = presetName + ": " + (was ? "a value of the wrong kind for" : "no such key as") + " \"" + key + "\"";
@@ -124,7 +114,7 @@ std::optional<CPlist> MakeFactorySettings(const std::string& basePath, const std
             }
         }
         for (const auto& [field, prefix, low, high] : {std::tuple{"Keys", "Key", 0, 127}, std::tuple{"Registers", "Register", -24, 24}}) {
-            const CPlist* values = Get(entry, field);
+            const CPlist* values = entry.Find(field);
             if (!values)
                 continue;
             if (!values->IsArray()) {
@@ -139,7 +129,7 @@ std::optional<CPlist> MakeFactorySettings(const std::string& basePath, const std
         const std::string id = FactoryPresetID(presetName);
         preset.Set("Name", CPlist(presetName));
         preset.Set("ID", CPlist(id));
-        const CPlist* favorite = Get(entry, "Favorite");
+        const CPlist* favorite = entry.Find("Favorite");
         preset.Set("Favorite", CPlist(favorite && favorite->BoolValue()));
         if (records.Find(id)) {
             error = "two factory presets named " + presetName;
@@ -147,6 +137,8 @@ std::optional<CPlist> MakeFactorySettings(const std::string& basePath, const std
         }
         CPlist record{CPlist::Dictionary{}};
         record.Set("Preset", preset);
+        if (const CPlist* version = base->Find("Version"))
+            record.Set("Version", *version);
         if (!first)
             first = record;
         records.Set(id, std::move(record));

@@ -84,10 +84,15 @@ const char* RenderUsage()
 {
     return "usage: larkwell-render [options] INPUT OUTPUT\n"
            "Renders an audio file through the Larkwell engine into a stereo WAV file.\n"
+           "A fresh unit starts on the factory preset CYLON SILVER (the effects) or CYLON BY\n"
+           "YOUR COMMAND (the instrument), as it does in a plug-in host.\n"
            "\n"
-           "  --preset FILE        start from a preset: an XML property list of the preset dictionary,\n"
-           "                       applied as a host restores its saved state (before --set, --keys\n"
-           "                       and --registers)\n"
+           "  --preset FILE|NAME   start from a preset: an XML property list of the preset dictionary,\n"
+           "                       applied as a host restores its saved state, or the name of a\n"
+           "                       preset in the library (before --set, --keys and --registers)\n"
+           "  --plain              start from the unit's built-in settings instead (ROBOT on key 48,\n"
+           "                       no effects), as a host restoring such a state would\n"
+           "  --list-presets       list the preset library\n"
            "  --export-preset FILE write the settings the render starts from as such a file\n"
            "  --set NAME=VALUE     set a setting (field name such as Voice_Mode, Delay_Mix) or a\n"
            "                       host parameter (four-character address such as DeMi); VALUE is a\n"
@@ -155,6 +160,10 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& out, s
             out.automations.push_back(a);
         } else if (arg == "--list-settings") {
             out.listSettings = true;
+        } else if (arg == "--list-presets") {
+            out.listPresets = true;
+        } else if (arg == "--plain") {
+            out.plain = true;
         } else if (arg == "--list-events") {
             out.listEvents = true;
         } else if (arg == "--keys") {
@@ -235,7 +244,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& out, s
             positional.emplace_back(arg);
         }
     }
-    if (out.help || out.listSettings)
+    if (out.help || out.listSettings || out.listPresets)
         return true;
     if (positional.size() != 2) {
         error = positional.size() < 2 ? "INPUT and OUTPUT files are required" : "too many file arguments";

@@ -30,7 +30,8 @@ struct RenderOptions {
     std::vector<int> registers;
     int hostRate = 0; // 0: the input file's rate
     double tail = 0.0;
-    std::string preset;       // applied first, as a host's saved state
+    std::string preset;       // a file or a library preset's name, applied first
+    bool plain = false;       // start from the built-in settings, not the preset a fresh unit selects
     std::string exportPreset; // the settings the render starts from
     std::string midi;
     std::vector<Automation> automations;
@@ -38,6 +39,7 @@ struct RenderOptions {
     bool quiet = false;
     bool help = false;
     bool listSettings = false;
+    bool listPresets = false;
 };
 
 // Parses argv. On failure returns false with a one-line reason in error.

@@ -78,6 +78,28 @@ void ListSettings()
     }
 }
 
+// The library as the unit lists it, favourites marked.
+int ListPresets()
+{
+    CMainQueue::Get().AttachToCurrentThread();
+    std::shared_ptr<au::AUAudioUnit> unit = LoadLarkwellUnit("aufx");
+    CUnitController* controller = nullptr;
+    if (unit)
+        unit->requestViewController([&controller](au::AUViewController* v) { controller = dynamic_cast<CUnitController*>(v); });
+    if (!controller) {
+        std::fputs("larkwell-render: cannot load the unit to read its library\n", stderr);
+        return 1;
+    }
+    for (const std::string& id : controller->presetsListedIDs()) {
+        const CPlist* preset = controller->PresetLibrary.Presets.Find(id)->Find("Preset");
+        const CPlist* name = preset ? preset->Find("Name") : nullptr;
+        const CPlist* favorite = preset ? preset->Find("Favorite") : nullptr;
+        std::printf("%s%s\n", favorite && favorite->BoolValue() ? "* " : "  ",
+            name && name->AsString() ? name->AsString()->c_str() : "");
+    }
+    return 0;
+}
+
 // Reads, converts, renders and writes block by block, so memory stays small
 // whatever the length of the input.
 bool RenderStreaming(CAudioFileReader& reader, au::AUOfflineHost& host, int block, int hostRate, size_t tailFrames,
@@ -230,6 +252,8 @@ int main(int argc, char** argv)
         ListSettings();
         return 0;
     }
+    if (options.listPresets)
+        return ListPresets();
 
     CAudioFileReader reader;
     if (!reader.Open(options.input, error))
@@ -245,7 +269,9 @@ int main(int argc, char** argv)
     // Read every input and check every output place before spending time
     // on the render.
     std::optional<CPlist> preset;
-    if (!options.preset.empty()) {
+    // A name that is no file names a library preset, selected once the unit runs.
+    const bool presetByName = !options.preset.empty() && !std::filesystem::exists(options.preset);
+    if (!options.preset.empty() && !presetByName) {
         preset = ReadPlistXmlFile(options.preset, error);
         if (!preset)
             return Fail("--preset: " + error);
@@ -286,11 +312,21 @@ int main(int argc, char** argv)
     if (!controller)
         return Fail("the unit has no controller");
     CMainQueue::Get().Pump();
+    if (options.plain) {
+        CPlist state;
+        state.Set("settingsAppController", CSettings().Export("Globals|Preset|Sample Select|Sample Transport", true));
+        unit->setFullState(state);
+        CMainQueue::Get().Pump();
+    }
     if (preset) {
         CPlist state;
         state.Set("settingsAppController", *preset);
         unit->setFullState(state);
         CMainQueue::Get().Pump(); // the follow-ups the import posted
+    } else if (presetByName) {
+        if (!controller->presetItemSelectWithName(options.preset))
+            return Fail("--preset: no file and no library preset named '" + options.preset + "' (see --list-presets)");
+        CMainQueue::Get().Pump();
     }
     for (const auto& [name, value] : options.sets)
         if (!ApplySetting(*controller, *unit, name, value, error))

@@ -1,0 +1,133 @@
+// The controller's shared libraries: the app group's defaults, the factory
+// content a fresh install or an upgrade brings, and keeping every instance's
+// libraries the same.
+
+#include "plugin/CGlobals.h"
+#include "plugin/CUnitController.h"
+#include "storage/CFiles.h"
+#include "sys/assets/CAssets.h"
+
+#include <mutex>
+
+namespace lw {
+
+namespace {
+
+constexpr const char* kLibraries[] = {"Presets", "Samples", "Tapes"};
+
+CPlist LibraryFrom(const CUserDefaults& defaults, const char* key)
+{
+    const std::optional<CPlist> stored = defaults.ObjectForKey(key);
+    return stored && stored->IsDictionary() ? *stored : CPlist(CPlist::Dictionary{});
+}
+
+} // namespace
+
+void CUnitController::globalsInit()
+{
+    Defaults = CGlobals::UserDefaults();
+    static std::once_flag updated;
+    std::call_once(updated, [this] { globalsUpdate(*Defaults); });
+    // Until the app-unit messenger carries library changes, the defaults'
+    // own change reports do: a library another instance saves arrives here.
+    for (const char* key : kLibraries)
+        m_libraryObservers.push_back(Defaults->AddObserver(key, [this, alive = Alive()](const std::string& changed) {
+            if (!alive.expired())
+                globalsReceiveMessage({changed}, false);
+        }));
+    PresetLibrary.Presets = LibraryFrom(*Defaults, "Presets");
+    Samples = LibraryFrom(*Defaults, "Samples");
+    Tapes = LibraryFrom(*Defaults, "Tapes");
+}
+
+void CUnitController::globalsUpdate(CUserDefaults& defaults)
+{
+    const std::optional<CPlist> stored = defaults.ObjectForKey("Version");
+    std::string was = stored && stored->AsString() ? *stored->AsString() : "0.0";
+    if (was.starts_with("V"))
+        was.erase(0, 1);
+    const std::string running = CGlobals::AppVersion;
+    defaults.SetObject("Version", CPlist(running));
+    const bool fresh = was != running && (was.starts_with("0") || !(was.starts_with("4") || was.starts_with("5")));
+    const bool upgrade = (was.starts_with("4") || was.starts_with("5")) && was != running;
+    if (!fresh && !upgrade)
+        return;
+    const std::optional<CPlist> factory = CAssets::DictionaryFromDataSet("Settings");
+    if (!factory)
+        return;
+    if (fresh) {
+        for (const char* key : {"Settings", "Tapes", "Presets", "Samples"})
+            if (const CPlist* entry = factory->Find(key))
+                defaults.SetObject(key, *entry);
+        return;
+    }
+    // An upgrade keeps everything the user has and adds the factory entries
+    // that are new to them.
+    for (const char* key : kLibraries) {
+        const CPlist* entries = factory->Find(key);
+        if (!entries)
+            continue;
+        CPlist library = LibraryFrom(defaults, key);
+        bool added = false;
+        for (const auto& [id, entry] : *entries->AsDictionary()) {
+            if (!library.AsDictionary()->count(id)) {
+                library.Set(id, entry);
+                added = true;
+            }
+        }
+        if (added)
+            defaults.SetObject(key, library);
+    }
+    // Restoring missing tape and sample files from the factory content joins
+    // here with the tape and sample libraries (the factory holds none yet).
+}
+
+void CUnitController::globalsSave(const std::vector<std::string>& libraries, bool notifySelf)
+{
+    if (!Defaults)
+        return;
+    for (const std::string& key : libraries) {
+        if (key == "Presets")
+            Defaults->SetObject(key, PresetLibrary.Presets);
+        else if (key == "Samples")
+            Defaults->SetObject(key, Samples);
+        else if (key == "Tapes")
+            Defaults->SetObject(key, Tapes);
+    }
+    // The defaults tell every instance, this one included, what changed.
+}
+
+void CUnitController::globalsReceiveMessage(const std::vector<std::string>& libraries, bool fromSelf)
+{
+    if (!Defaults)
+        return;
+    for (const std::string& key : libraries) {
+        if (key == "Presets") {
+            PresetLibrary.Presets = LibraryFrom(*Defaults, "Presets");
+            m_screen->SyncLibraryItems(FourCC("pres"), true);
+        } else if (key == "Samples") {
+            Samples = LibraryFrom(*Defaults, "Samples");
+            m_screen->SyncLibraryItems(FourCC("samp"), true);
+        } else if (key == "Tapes") {
+            Tapes = LibraryFrom(*Defaults, "Tapes");
+            m_screen->SyncLibraryItems(FourCC("tape"), true);
+        }
+    }
+}
+
+bool CUnitController::enoughMemory()
+{
+    if (CFiles::FreeDiskSpace() > 31999999)
+        return true;
+    m_screen->Alert("Warning:\n\nYour device is almost out of storage space. To prevent loss of your data, recording and "
+                    "compressed-exporting is disabled until more space is available.",
+        "", {"Ok"});
+    return false;
+}
+
+void CUnitController::presetsSave()
+{
+    globalsSave({"Presets"});
+}
+
+} // namespace lw

@@ -1,0 +1,155 @@
+// The controller's libraries and start-up: the start preset a fresh unit of
+// each kind selects (none after a restored state), the same unit whichever
+// stage comes first, presets saved in one instance reaching another (in this
+// process and in another one), and what the screen is asked to show.
+
+#include "plugin/CUnitController.h"
+#include "plugin/LarkwellComponents.h"
+#include "support/AUTestHost.h"
+#include "sys/foundation/CHostClock.h"
+#include "sys/foundation/CMainQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace lw;
+
+namespace {
+
+struct RecordingScreen : CScreenHooks {
+    std::vector<std::string> texts, alerts;
+    void DisplayText(const std::string& first, const std::string& second, int level, double seconds) override
+    {
+        texts.push_back(first + " / " + second + " @" + std::to_string(level));
+    }
+    void Alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons) override
+    {
+        alerts.push_back(title + "|" + message + "|" + (buttons.empty() ? "" : buttons.front()));
+    }
+};
+
+// Runs the main queue until done() or seconds pass.
+bool PumpUntil(const std::function<bool()>& done, double seconds = 5.0)
+{
+    const double end = CHostClock::Seconds() + seconds;
+    while (!done()) {
+        if (CHostClock::Seconds() > end)
+            return false;
+        CMainQueue::Get().Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+bool HasPresetNamed(const CUnitController& c, const std::string& name)
+{
+    for (const std::string& n : c.PresetLibrary.Names())
+        if (n == name)
+            return true;
+    return false;
+}
+
+// A unit brought up stage by stage, the view first or the audio unit first.
+std::unique_ptr<CUnitController> Started(const char* kind, bool viewFirst, const CPlist* restored = nullptr)
+{
+    auto c = std::make_unique<CUnitController>();
+    if (viewFirst)
+        c->loadViewIfNeeded();
+    EXPECT_NE(c->createAudioUnit(LarkwellDescription(kind), nullptr), nullptr);
+    c->loadViewIfNeeded();
+    if (restored)
+        c->SetAdditionalState(*restored);
+    CMainQueue::Get().Pump();
+    c->checkInitFinal();
+    CUnitController* raw = c.get();
+    EXPECT_TRUE(PumpUntil([raw] { return raw->State.Main == FourCC("on"); }));
+    return c;
+}
+
+} // namespace
+
+TEST(LibraryLifecycle, AFreshUnitStartsOnItsKindsPresetWhicheverStageComesFirst)
+{
+    CMainQueue::Get().AttachToCurrentThread();
+    for (const auto& [kind, preset] : {std::pair{"aufx", "CYLON SILVER"}, std::pair{"aumu", "CYLON BY YOUR COMMAND"}}) {
+        const auto viewFirst = Started(kind, true);
+        const auto audioFirst = Started(kind, false);
+        EXPECT_EQ(viewFirst->Settings.Preset_Name.value_or(""), preset) << kind;
+        EXPECT_FALSE(viewFirst->Settings.curset_Modified) << kind;
+        EXPECT_TRUE(viewFirst->Settings == audioFirst->Settings) << kind << ": the order of the stages shows";
+        for (const auto& p : viewFirst->m_parameterTree->parameters())
+            EXPECT_EQ(p->value(), audioFirst->m_parameterTree->parameterWithAddress(p->address())->value()) << p->identifier();
+    }
+    // A host that restores its saved state keeps it: no preset is selected.
+    const CPlist saved = CSettings().Export("Globals|Preset|Sample Select|Sample Transport", true);
+    const auto restored = Started("aufx", true, &saved);
+    EXPECT_EQ(restored->Settings.Preset_ID.value_or(""), "");
+    EXPECT_EQ(restored->Settings.Voice_Mode, CSettings().Voice_Mode);
+}
+
+TEST(LibraryLifecycle, APresetSavedInOneInstanceAppearsInAnother)
+{
+    lwtest::AUTestHost a, b;
+    ASSERT_TRUE(a.controller && b.controller);
+    const std::string name = "SHARED " + std::to_string(::getpid());
+    a.controller->Settings.Preset_Name = name;
+    a.controller->Settings.Delay_Mix = 0.42f;
+    a.controller->PresetLibrary.cursetSaveAsNew(true);
+    ASSERT_TRUE(PumpUntil([&] { return HasPresetNamed(*b.controller, name); })) << "B never saw A's preset";
+    ASSERT_TRUE(b.controller->presetItemSelectWithName(name));
+    EXPECT_FLOAT_EQ(b.controller->Settings.Delay_Mix, 0.42f);
+}
+
+// Run only by the next test, in a process of its own.
+TEST(LibraryLifecycle, DISABLED_SaveOnePresetAndLeave)
+{
+    const char* name = std::getenv("LW_CHILD_PRESET");
+    ASSERT_NE(name, nullptr);
+    lwtest::AUTestHost unit;
+    ASSERT_TRUE(unit.controller);
+    unit.controller->Settings.Preset_Name = std::string(name);
+    unit.controller->PresetLibrary.cursetSaveAsNew(true);
+}
+
+TEST(LibraryLifecycle, APresetSavedInAnotherProcessAppearsWithoutRestart)
+{
+    lwtest::AUTestHost here;
+    ASSERT_TRUE(here.controller);
+    const std::string name = "FROM PROCESS " + std::to_string(::getpid());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("LW_CHILD_PRESET", name.c_str(), 1);
+        ::execl("/proc/self/exe", "child", "--gtest_filter=LibraryLifecycle.DISABLED_SaveOnePresetAndLeave",
+            "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process failed";
+    EXPECT_TRUE(PumpUntil([&] { return HasPresetNamed(*here.controller, name); }))
+        << "the preset the other process saved never arrived";
+}
+
+TEST(LibraryLifecycle, TheScreenIsAskedForNoticesAndAlerts)
+{
+    lwtest::AUTestHost h;
+    ASSERT_TRUE(h.controller);
+    RecordingScreen screen;
+    h.controller->SetScreen(&screen);
+
+    h.controller->audioUnitUnavailablePopup("SAMPLER", FourCC("inau"));
+    ASSERT_EQ(screen.texts, std::vector<std::string>{"NO SAMPLER / IN EFFECT AUDIO UNIT @4"});
+    EXPECT_TRUE(PumpUntil([&] { return screen.texts.size() == 2; }, 4.0));
+    EXPECT_EQ(screen.texts.back(), "FOR SAMPLER USE / INSTRUMENT AUDIO UNIT @4");
+
+    EXPECT_FALSE(h.controller->PresetLibrary.cursetImportData({1, 2, 3}, std::nullopt));
+    EXPECT_EQ(screen.alerts, std::vector<std::string>{"Preset failed to import||Ok"});
+    EXPECT_TRUE(h.controller->enoughMemory()) << "this machine has more than 32 MB free";
+    h.controller->SetScreen(nullptr);
+}
