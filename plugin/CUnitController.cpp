@@ -3,6 +3,7 @@
 #include "engine/CConst.h"
 #include "engine/Parameters.h"
 #include "sys/foundation/CHostClock.h"
+#include "storage/CFiles.h"
 #include "storage/TextHelpers.h"
 #include "sys/foundation/CPerform.h"
 
@@ -461,8 +462,22 @@ std::optional<std::string> CUnitController::presetsInstallSample(const std::stri
 
 void CUnitController::openSharedTempFile(const std::string& fileName)
 {
-    // Shared files arrive through the library folder, which comes with the
-    // storage layer; until then nothing is opened.
+    // The name comes from outside (any host can set the context name): it
+    // must name a file in the shared folder, never a path out of it.
+    if (fileName.empty() || fileName == "." || fileName == ".." || fileName.find('/') != std::string::npos
+        || fileName.find('\0') != std::string::npos)
+        return;
+    const std::string path = CFiles::LibrarySharedTempPath(fileName);
+    if (!m_isHostedByOwnApp) {
+        CFiles::Delete(path);
+        return;
+    }
+    // A running intro ends here once the screen has one.
+    if (fileName.ends_with(".lwp"))
+        PresetLibrary.cursetImportFile(path);
+    // An audio file becomes a sample once the sample library exists; until
+    // then it is not kept either.
+    CFiles::Delete(path);
 }
 
 } // namespace lw

@@ -5,6 +5,7 @@
 
 #include "plugin/CUnitController.h"
 #include "plugin/LarkwellComponents.h"
+#include "storage/CFiles.h"
 #include "support/AUTestHost.h"
 #include "sys/foundation/CHostClock.h"
 #include "sys/foundation/CMainQueue.h"
@@ -151,5 +152,37 @@ TEST(LibraryLifecycle, TheScreenIsAskedForNoticesAndAlerts)
     EXPECT_FALSE(h.controller->PresetLibrary.cursetImportData({1, 2, 3}, std::nullopt));
     EXPECT_EQ(screen.alerts, std::vector<std::string>{"Preset failed to import||Ok"});
     EXPECT_TRUE(h.controller->enoughMemory()) << "this machine has more than 32 MB free";
+    h.controller->SetScreen(nullptr);
+}
+
+TEST(LibraryLifecycle, ASharedPresetFileIsImportedOnlyFromOurOwnApp)
+{
+    lwtest::AUTestHost h;
+    ASSERT_TRUE(h.controller);
+    RecordingScreen screen;
+    h.controller->SetScreen(&screen);
+    h.controller->Settings.Preset_Name = std::string("TO SHARE");
+    const std::vector<uint8_t> data = h.controller->PresetLibrary.cursetExportData([](const std::string&) { return std::nullopt; });
+    const std::string name = "SHARED FILE " + std::to_string(::getpid()) + ".lwp";
+    const std::string path = CFiles::LibrarySharedTempPath(name);
+    const std::string outside = CFiles::LibraryPath("keep-me-" + std::to_string(::getpid()));
+    ASSERT_TRUE(CFiles::Write(outside, {1}, true));
+
+    // From another host: deleted unread. A path out of the folder: ignored.
+    ASSERT_TRUE(CFiles::Write(path, data, true));
+    h.controller->Act("Message:OpenSharedTempFile:" + name);
+    h.controller->Act("Message:OpenSharedTempFile:../keep-me-" + std::to_string(::getpid()));
+    EXPECT_FALSE(CFiles::Exists(path));
+    EXPECT_TRUE(CFiles::Exists(outside)) << "a name must not reach out of the shared folder";
+    EXPECT_TRUE(screen.alerts.empty());
+
+    // From our own app: imported under the file's name, then removed.
+    h.controller->m_isHostedByOwnApp = true;
+    ASSERT_TRUE(CFiles::Write(path, data, true));
+    h.controller->Act("Message:OpenSharedTempFile:" + name);
+    EXPECT_FALSE(CFiles::Exists(path));
+    EXPECT_EQ(h.controller->Settings.Preset_Name.value_or(""), name.substr(0, name.size() - 4));
+    ASSERT_EQ(screen.alerts.size(), 1u);
+    CFiles::Delete(outside);
     h.controller->SetScreen(nullptr);
 }
