@@ -1,5 +1,6 @@
 #include "sys/assets/CPacker.h"
 
+#include "sys/archive/KeyedArchive.h"
 #include "sys/assets/CPackedDictionary.h"
 #include "sys/assets/Utf8.h"
 
@@ -119,7 +120,10 @@ std::vector<uint8_t> CPacker::Pack(std::span<const uint8_t> plain, Mode mode, ui
 
 std::optional<CPlist> CPacker::DictionaryFromData(std::span<const uint8_t> data)
 {
-    return CPackedDictionary::Decode(data);
+    if (data.size() >= 8 && std::memcmp(data.data(), CPackedDictionary::kMagic, 8) == 0)
+        return CPackedDictionary::Decode(data);
+    std::string error;
+    return lw::DictionaryFromData(data, error);
 }
 
 } // namespace lw

@@ -39,9 +39,9 @@ public:
     // The inverse of Unpack: header (magic of the mode, seed) and body.
     static std::vector<uint8_t> Pack(std::span<const uint8_t> plain, Mode mode, uint32_t seed);
 
-    // A packed dictionary (data that begins with its own magic) as a
-    // dictionary; nothing for any other data. The data must already be
-    // unpacked.
+    // A packed dictionary (data that begins with its own magic), or else a
+    // dictionary archive (a preset file's form) read with the allowed class
+    // list; nothing for anything else. The data must already be unpacked.
     static std::optional<CPlist> DictionaryFromData(std::span<const uint8_t> data);
 };
 

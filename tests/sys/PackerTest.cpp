@@ -1,5 +1,6 @@
 #include "sys/assets/CPackedDictionary.h"
 #include "sys/assets/CPacker.h"
+#include "sys/archive/KeyedArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -298,4 +299,19 @@ TEST(PackedDictionary, LaterDuplicateReplacesEarlier)
     ASSERT_TRUE(d);
     EXPECT_EQ(d->Count(), 1u);
     EXPECT_EQ(*d->Find("k")->AsString(), "new");
+}
+
+TEST(Packer, DictionaryFromDataReadsPackedDictionariesAndArchives)
+{
+    CPlist d;
+    d.Set("Name", CPlist("ECHO"));
+    d.Set("Mix", CPlist(0.5));
+    const auto packed = CPackedDictionary::Encode(d);
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(CPacker::DictionaryFromData(*packed), d);
+    const auto archive = DataFromDictionary(d);
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(CPacker::DictionaryFromData(*archive), d) << "a preset file's form";
+    const std::vector<uint8_t> neither = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 1, 2};
+    EXPECT_FALSE(CPacker::DictionaryFromData(neither));
 }
