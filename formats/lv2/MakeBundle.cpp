@@ -1,16 +1,22 @@
-// Writes the description of the LV2 bundle (manifest.ttl and larkwell.ttl)
-// from the unit's own parameter tree: names, ranges, defaults and value
-// texts come from the code that the plug-in runs.
+// Writes the description of the LV2 bundle (manifest.ttl, larkwell.ttl and
+// presets.ttl) from the unit's own parameter tree: names, ranges, defaults
+// and value texts come from the code that the plug-in runs, and each factory
+// preset is the state a unit has after selecting it.
 //
 // Usage: larkwell-lv2-bundle FOLDER BINARY_NAME
 
 #include "formats/lv2/Lv2Kinds.h"
+#include "plugin/BindingSupport.h"
 #include "plugin/CUnitController.h"
+#include "plugin/LarkwellComponents.h"
 #include "sys/assets/CAssets.h"
+#include "sys/foundation/CMainQueue.h"
 
 #include <cstdio>
 #include <cctype>
 #include <fstream>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -128,6 +134,73 @@ void WritePlugin(std::ostream& out, const Lv2Kind& kind, const au::AUParameterTr
     out << " .\n\n";
 }
 
+// A URI fragment from a preset's name: letters and digits, the rest as '-'.
+std::string Slug(const std::string& name)
+{
+    std::string slug;
+    for (unsigned char c : name)
+        slug += std::isalnum(c) ? static_cast<char>(std::tolower(c)) : '-';
+    return slug;
+}
+
+// Turtle's long string: only a backslash or a run of three quotes needs care.
+std::string LongString(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    return "\"\"\"" + out + "\"\"\"";
+}
+
+// Each factory preset for each kind: its label and the full state a fresh
+// unit of that kind has once it selected the preset. Units read the library
+// from the shared defaults, so the generator gives them a fresh, empty home:
+// the factory content alone, whatever the build machine's user has saved.
+bool WritePresets(std::ostream& manifest, std::ostream& presets)
+{
+    char home[] = "/tmp/larkwell-bundle-XXXXXX";
+    if (!::mkdtemp(home))
+        return false;
+    ::setenv("XDG_CONFIG_HOME", home, 1);
+    ::setenv("XDG_DATA_HOME", home, 1);
+    CMainQueue::Get().AttachToCurrentThread();
+    bool ok = true;
+    for (const Lv2Kind& k : kKinds) {
+        std::shared_ptr<au::AUAudioUnit> unit = LoadLarkwellUnit(k.kind);
+        CUnitController* controller = nullptr;
+        if (unit)
+            unit->requestViewController([&controller](au::AUViewController* v) { controller = dynamic_cast<CUnitController*>(v); });
+        if (!controller) {
+            ok = false;
+            break;
+        }
+        for (const std::string& id : controller->presetsListedIDs()) {
+            const CPlist* preset = controller->PresetLibrary.Presets.Find(id)->Find("Preset");
+            const CPlist* name = preset ? preset->Find("Name") : nullptr;
+            if (!name || !name->AsString() || !controller->presetItemSelectWithName(*name->AsString()))
+                continue;
+            CMainQueue::Get().Pump();
+            const std::optional<std::string> state = FullStateText(*unit);
+            if (!state)
+                continue;
+            const std::string uri = std::string(k.uri) + "#preset-" + Slug(*name->AsString());
+            manifest << "<" << uri << ">\n    a pset:Preset ;\n    lv2:appliesTo <" << k.uri << "> ;\n"
+                     << "    rdfs:seeAlso <presets.ttl> .\n\n";
+            presets << "<" << uri << ">\n    a pset:Preset ;\n    lv2:appliesTo <" << k.uri << "> ;\n"
+                    << "    rdfs:label " << Quoted(*name->AsString()) << " ;\n"
+                    << "    state:state [\n        <" << kStateKey << "> " << LongString(*state) << "\n    ] .\n\n";
+        }
+        unit.reset();
+        CMainQueue::Get().Pump();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    return ok;
+}
+
 bool WriteFile(const std::string& path, const std::string& text)
 {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
@@ -152,6 +225,7 @@ int main(int argc, char** argv)
         "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
         "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
         "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
+        "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
         "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
         "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
         "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
@@ -189,7 +263,20 @@ int main(int argc, char** argv)
     for (const Lv2Kind& k : kKinds)
         WritePlugin(plugins, k, *tree, startSettings(k));
 
-    if (!WriteFile(folder + "/manifest.ttl", manifest.str()) || !WriteFile(folder + "/larkwell.ttl", plugins.str())) {
+    std::ostringstream presets;
+    presets << prefixes << "@prefix owl: <http://www.w3.org/2002/07/owl#> .\n"
+            << "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n\n"
+            << "<" << kStateKey << ">\n    a rdf:Property, owl:DatatypeProperty ;\n"
+            << "    rdfs:label \"full state\" ;\n"
+            << "    rdfs:comment \"The unit's whole setting, as an XML property list.\" ;\n"
+            << "    rdfs:range xsd:string .\n\n";
+    if (!WritePresets(manifest, presets)) {
+        std::fprintf(stderr, "%s: cannot load the unit to write its presets\n", argv[0]);
+        return 1;
+    }
+
+    if (!WriteFile(folder + "/manifest.ttl", manifest.str()) || !WriteFile(folder + "/larkwell.ttl", plugins.str())
+        || !WriteFile(folder + "/presets.ttl", presets.str())) {
         std::fprintf(stderr, "%s: cannot write into '%s'\n", argv[0], folder.c_str());
         return 1;
     }

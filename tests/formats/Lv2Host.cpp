@@ -1,5 +1,7 @@
 #include "formats/Lv2Host.h"
 
+#include <lv2/presets/presets.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -33,6 +35,37 @@ const LilvPlugin* Lv2World::Plugin(const std::string& uri) const
     const LilvPlugin* p = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node);
     lilv_node_free(node);
     return p;
+}
+
+std::map<std::string, std::string> Lv2World::Presets(const std::string& pluginUri)
+{
+    std::map<std::string, std::string> presets;
+    const LilvPlugin* plugin = Plugin(pluginUri);
+    if (!plugin)
+        return presets;
+    LilvNode* presetClass = lilv_new_uri(world, LV2_PRESETS__Preset);
+    LilvNode* label = lilv_new_uri(world, LILV_NS_RDFS "label");
+    LilvNodes* related = lilv_plugin_get_related(plugin, presetClass);
+    LILV_FOREACH (nodes, i, related) {
+        const LilvNode* preset = lilv_nodes_get(related, i);
+        lilv_world_load_resource(world, preset);
+        LilvNode* name = lilv_world_get(world, preset, label, nullptr);
+        if (name)
+            presets[lilv_node_as_string(name)] = lilv_node_as_uri(preset);
+        lilv_node_free(name);
+    }
+    lilv_nodes_free(related);
+    lilv_node_free(label);
+    lilv_node_free(presetClass);
+    return presets;
+}
+
+LilvState* Lv2World::PresetState(const std::string& presetUri)
+{
+    LilvNode* node = lilv_new_uri(world, presetUri.c_str());
+    LilvState* state = lilv_state_new_from_world(world, &m_map, node);
+    lilv_node_free(node);
+    return state;
 }
 
 LV2_URID Lv2World::Map(const char* uri)

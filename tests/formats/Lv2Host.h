@@ -29,6 +29,12 @@ public:
     LV2_URID Map(const char* uri);
     const char* Unmap(LV2_URID id) const;
     const LV2_Feature* const* Features() const { return m_features.data(); }
+    LV2_URID_Map* UridMap() { return &m_map; }
+
+    // The presets the bundle offers for a plug-in: label -> preset URI.
+    std::map<std::string, std::string> Presets(const std::string& pluginUri);
+    // A preset's state, as a host loads it (null when it has none).
+    LilvState* PresetState(const std::string& presetUri);
 
 private:
     std::map<std::string, LV2_URID> m_ids;

@@ -195,6 +195,26 @@ TEST(Lv2Plugin, OddRatesAndBlockSizesKeepRunning)
     EXPECT_FALSE(refused.ok());
 }
 
+// The bundle offers the factory presets to hosts; loading one the way a
+// host does (its state through the State extension) sets the unit to it.
+TEST(Lv2Plugin, TheFactoryPresetsAreOfferedAndLoad)
+{
+    Lv2World world;
+    const auto presets = world.Presets(kEffect);
+    ASSERT_GE(presets.size(), 24u);
+    ASSERT_TRUE(presets.count("ROBOT DEEP"));
+    EXPECT_EQ(world.Presets(kInstrument).size(), presets.size());
+
+    Lv2Instance p(world, kEffect);
+    ASSERT_TRUE(p.ok());
+    EXPECT_EQ(SavedBlob(p).find("ROBOT DEEP"), std::string::npos);
+    LilvState* state = world.PresetState(presets.at("ROBOT DEEP"));
+    ASSERT_NE(state, nullptr);
+    p.Restore(state);
+    lilv_state_free(state);
+    EXPECT_NE(SavedBlob(p).find("<string>ROBOT DEEP</string>"), std::string::npos) << "the preset did not reach the unit";
+}
+
 // The latency port carries where the sound comes out (syllable onsets of a
 // speech-like input), follows the voice, and reads 0 for the instrument.
 TEST(Lv2Plugin, TheLatencyPortFollowsTheVoiceAndAgreesWithTheOutput)
@@ -419,11 +439,16 @@ TEST(Jalv, AParameterSetOnTheCommandLineChangesTheOutput)
     // A fresh instrument starts on its factory preset, the designer carrier
     // alone, which sounds without a voice; ROBOT with no voice (and without
     // the preset's echo and reverb to ring on) is silent.
-    const double before = listener.Level(0.5);
+    // Levels are read in half-second windows until they settle (a loaded
+    // machine may take a while to start jalv's engine or to ring out).
+    double before = 0;
+    for (int i = 0; i < 10 && (before = listener.Level(0.5)) <= 0.01; ++i) {
+    }
     for (const char* command : {"set Voco 2", "set DeMi 0", "set ReMi 0"})
         jalv.Say(command);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const double after = listener.Level(0.5);
+    double after = 1;
+    for (int i = 0; i < 10 && (after = listener.Level(0.5)) >= 1e-4; ++i) {
+    }
     EXPECT_GT(before, 0.01) << "the instrument's start preset is silent";
     EXPECT_LT(after, 1e-4) << "the voice set through jalv did not reach the output";
 }
@@ -433,6 +458,7 @@ TEST(Lv2Bundle, TheDescriptionPassesLv2Validate)
     if (std::system("command -v sord_validate > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "sord_validate (Debian package sordi) is not installed";
     const std::string bundle = std::string(LARKWELL_LV2_PATH) + "/larkwell.lv2/";
-    const std::string command = "lv2_validate " + bundle + "manifest.ttl " + bundle + "larkwell.ttl > /dev/null 2>&1";
+    const std::string command = "lv2_validate " + bundle + "manifest.ttl " + bundle + "larkwell.ttl " + bundle
+        + "presets.ttl > /dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
