@@ -3,7 +3,7 @@
 // of the app group reads it. The reader gives a dictionary or a reason; a
 // dictionary it gives can be written back and read again.
 
-#include "sys/defaults/PlistBinary.h"
+#include "sys/archive/PlistBinary.h"
 #include "sys/defaults/SuiteFile.h"
 
 #include <cstdint>

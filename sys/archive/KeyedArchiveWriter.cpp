@@ -1,5 +1,6 @@
 #include "sys/archive/KeyedArchive.h"
 
+#include "sys/archive/PlistText.h"
 #include "sys/archive/PlistXml.h"
 
 #include <plist/plist.h>
@@ -20,49 +21,6 @@ struct PlistFree {
     void operator()(void* p) const { plist_free(static_cast<plist_t>(p)); }
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
-
-// libplist stops a string at a NUL and gives up at the first invalid UTF-8
-// sequence (with a message on stderr); what it would mangle is settled here:
-// the string ends at a NUL and each invalid sequence becomes U+FFFD.
-std::string ValidUtf8(std::string_view s)
-{
-    std::string out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<uint8_t>(s[i]);
-        if (c == 0)
-            break;
-        size_t n = 0;
-        uint8_t lo = 0x80, hi = 0xBF;
-        if (c < 0x80)
-            n = 1;
-        else if (c >= 0xC2 && c <= 0xDF)
-            n = 2;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            n = 3;
-            lo = c == 0xE0 ? 0xA0 : 0x80;
-            hi = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 4;
-            lo = c == 0xF0 ? 0x90 : 0x80;
-            hi = c == 0xF4 ? 0x8F : 0xBF;
-        }
-        bool valid = n > 0 && i + n <= s.size();
-        for (size_t k = 1; valid && k < n; ++k) {
-            const auto b = static_cast<uint8_t>(s[i + k]);
-            valid = k == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
-        }
-        if (valid) {
-            out.append(s.substr(i, n));
-            i += n;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
 
 class Writer {
 public:
@@ -164,7 +122,7 @@ private:
         const auto found = m_strings.find(s);
         if (found != m_strings.end())
             return found->second;
-        const uint64_t index = Append(plist_new_string(ValidUtf8(s).c_str()));
+        const uint64_t index = Append(plist_new_string(PlistText(s).c_str()));
         m_strings.emplace(s, index);
         return index;
     }

@@ -1,6 +1,6 @@
 #include "sys/defaults/SuiteFile.h"
 
-#include "sys/defaults/PlistBinary.h"
+#include "sys/archive/PlistBinary.h"
 
 #include <bit>
 #include <cerrno>

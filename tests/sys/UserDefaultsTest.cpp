@@ -1,5 +1,5 @@
 #include "sys/defaults/CUserDefaults.h"
-#include "sys/defaults/PlistBinary.h"
+#include "sys/archive/PlistBinary.h"
 #include "sys/foundation/CMainQueue.h"
 
 #include <gtest/gtest.h>

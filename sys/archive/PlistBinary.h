@@ -5,12 +5,15 @@
 // Reading gives numbers the way a file holds them: integers as Int64 (the
 // two's complement of negative ones), reals as Double. Dates keep
 // microseconds. Strings and keys end at an embedded NUL character, and bytes
-// that are not well-formed UTF-8 become U+FFFD both ways (libplist would
-// otherwise write text that no reader accepts). Reading
-// never trusts the bytes: a tree nested deeper than kMaxBinaryPlistDepth, or
-// holding more than kMaxBinaryPlistValues values once shared objects are
-// spelled out, is refused before the parser sees it.
+// that are not well-formed UTF-8 become U+FFFD both ways (see PlistText.h).
+// Reading never trusts the bytes: it goes through CBinaryPlistReader without
+// recursion, and refuses a tree nested deeper than kMaxBinaryPlistDepth, a
+// container that holds itself, or one holding more than
+// kMaxBinaryPlistValues values once shared objects are spelled out.
+//
+// Any thread but the render thread (both directions allocate).
 
+#include "sys/archive/PlistXml.h"
 #include "sys/foundation/CPlist.h"
 
 #include <cstdint>
@@ -21,7 +24,7 @@
 
 namespace lw {
 
-inline constexpr int kMaxBinaryPlistDepth = 256;
+inline constexpr int kMaxBinaryPlistDepth = kMaxPlistDepth;
 // Ten times what the app stores (every preset, sample and tape entry and a
 // full state come to some tens of thousands of values), low enough that a
 // small file sharing one array down many paths cannot make the reader take
