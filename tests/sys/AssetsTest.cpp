@@ -4,6 +4,7 @@
 #include "sys/assets/CAssets.h"
 #include "sys/assets/CPackedDictionary.h"
 #include "sys/assets/CPacker.h"
+#include "sys/codec/AudioFile.h"
 #include "support/Spectrum.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <numeric>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 using namespace lw;
 using Bytes = std::vector<uint8_t>;
@@ -334,4 +338,33 @@ TEST(NoiseLoop, LoopsWithoutASeam)
     const double whole = rms(0, x.size());
     const size_t periods10 = 3372; // ten periods
     EXPECT_NEAR(rms(x.size() - periods10 / 2, periods10) / whole, 1.0, 0.2);
+}
+
+TEST(IntroSounds, BothPlayThroughTheAudioReader)
+{
+    const auto audio = CAssets::DictionaryFromDataSet("Audio");
+    ASSERT_TRUE(audio);
+    const struct {
+        const char* name;
+        double seconds;
+    } sounds[] = {{"LW Intro.m4a", 2.2}, {"LW Hydro.wav", 1.5}};
+    for (const auto& s : sounds) {
+        const CPlist* entry = audio->Find(s.name);
+        ASSERT_TRUE(entry && entry->AsData()) << s.name;
+        const std::string path = (std::filesystem::temp_directory_path() / ("lw-intro-" + std::to_string(::getpid()))).string();
+        {
+            std::ofstream f(path, std::ios::binary);
+            f.write(reinterpret_cast<const char*>(entry->AsData()->data()), static_cast<std::streamsize>(entry->AsData()->size()));
+        }
+        CAudioData data;
+        std::string error;
+        ASSERT_TRUE(ReadAudioFile(path, data, error)) << s.name << ": " << error;
+        std::filesystem::remove(path);
+        EXPECT_NEAR(static_cast<double>(data.Frames()) / data.sampleRate, s.seconds, 0.01) << s.name;
+        float peak = 0;
+        for (float v : data.samples)
+            peak = std::max(peak, std::fabs(v));
+        EXPECT_GT(peak, 0.5f) << s.name;
+        EXPECT_LT(peak, 0.99f) << s.name;
+    }
 }

@@ -1,5 +1,7 @@
 #include "tools/assets/NoiseLoop.h"
 
+#include "tools/assets/MonoWav.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -165,39 +167,7 @@ std::vector<int16_t> MakeNoiseLoop()
 
 std::vector<uint8_t> MakeNoiseLoopWav()
 {
-    const std::vector<int16_t> samples = MakeNoiseLoop();
-    const auto dataBytes = static_cast<uint32_t>(samples.size() * 2);
-    std::vector<uint8_t> wav;
-    wav.reserve(44 + dataBytes);
-    auto text = [&wav](const char* s) {
-        for (int k = 0; k < 4; ++k)
-            wav.push_back(static_cast<uint8_t>(s[k]));
-    };
-    auto u32 = [&wav](uint32_t v) {
-        for (int k = 0; k < 4; ++k)
-            wav.push_back(static_cast<uint8_t>(v >> (8 * k)));
-    };
-    auto u16 = [&wav](uint32_t v) {
-        wav.push_back(static_cast<uint8_t>(v & 0xFF));
-        wav.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-    };
-    const auto rate = static_cast<uint32_t>(kNoiseLoopRate);
-    text("RIFF");
-    u32(36 + dataBytes);
-    text("WAVE");
-    text("fmt ");
-    u32(16);
-    u16(1); // PCM
-    u16(1); // mono
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    text("data");
-    u32(dataBytes);
-    for (const int16_t s : samples)
-        u16(static_cast<uint16_t>(s));
-    return wav;
+    return MonoWav16(MakeNoiseLoop(), static_cast<uint32_t>(kNoiseLoopRate));
 }
 
 } // namespace lw::assets

@@ -9,6 +9,7 @@
 #include "sys/assets/CPackedDictionary.h"
 #include "sys/assets/CPacker.h"
 #include "tools/assets/FactorySettings.h"
+#include "tools/assets/IntroSounds.h"
 #include "tools/assets/NoiseLoop.h"
 #include "tools/assets/RobotBanks.h"
 
@@ -120,6 +121,8 @@ int main(int argc, char** argv)
 
     CPlist audio;
     audio.Set("LW Noise Loop.wav", CPlist(MakeNoiseLoopWav()));
+    audio.Set("LW Intro.m4a", CPlist(MakeIntroWav()));
+    audio.Set("LW Hydro.wav", CPlist(MakeHydroWav()));
     if (!WriteDataSet(dir / "Audio.lwd", audio, CPacker::Mode::X, kAudioSeed))
         return 1;
 
