@@ -56,9 +56,9 @@ std::map<std::string, std::string> MutableDictionaryFromString(std::string_view 
     for (const std::string& part : TrimmedComponentsGroupedByQuotes(text, ',', false)) {
         const auto pieces = TrimmedComponentsGroupedByQuotes(part, ':', true);
         if (pieces.size() == 2)
-            result[pieces[0]] = pieces[1];
+            result.insert_or_assign(pieces[0], pieces[1]);
         else if (pieces.size() == 1)
-            result[pieces[0]] = "1";
+            result.insert_or_assign(pieces[0], std::string(1, '1'));
     }
     return result;
 }
