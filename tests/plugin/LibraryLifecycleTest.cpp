@@ -3,6 +3,7 @@
 // stage comes first, presets saved in one instance reaching another (in this
 // process and in another one), and what the screen is asked to show.
 
+#include "plugin/CGlobals.h"
 #include "plugin/CUnitController.h"
 #include "plugin/LarkwellComponents.h"
 #include "storage/CFiles.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sys/wait.h>
 #include <thread>
@@ -185,4 +187,45 @@ TEST(LibraryLifecycle, ASharedPresetFileIsImportedOnlyFromOurOwnApp)
     ASSERT_EQ(screen.alerts.size(), 1u);
     CFiles::Delete(outside);
     h.controller->SetScreen(nullptr);
+}
+
+TEST(LibraryLifecycle, FactoryContentComesWithAFreshInstallAndNewPresetsWithAnUpgrade)
+{
+    CMainQueue::Get().AttachToCurrentThread();
+    const std::string folder = (std::filesystem::temp_directory_path() / ("lw-globals-" + std::to_string(::getpid()))).string();
+    std::filesystem::remove_all(folder);
+    auto presetsIn = [](const CUserDefaults& d) {
+        const auto presets = d.ObjectForKey("Presets");
+        return presets ? presets->Count() : 0u;
+    };
+    {
+        CUserDefaults fresh("fresh", folder); // no "Version": a fresh install
+        CUnitController::globalsUpdate(fresh);
+        EXPECT_GE(presetsIn(fresh), 24u);
+        EXPECT_TRUE(fresh.ObjectForKey("Settings"));
+        EXPECT_EQ(fresh.ObjectForKey("Version")->AsString() ? *fresh.ObjectForKey("Version")->AsString() : "", CGlobals::AppVersion);
+    }
+    {
+        // An older version: the user's own presets stay, the factory's are added.
+        CUserDefaults old("old", folder);
+        CPlist mine{CPlist::Dictionary{}};
+        CPlist record{CPlist::Dictionary{}};
+        record.Set("Preset", CPlist(CPlist::Dictionary{{"Name", CPlist("MINE")}}));
+        mine.Set("0123456789ABCDEF0123456789ABCDEF", record);
+        old.SetObject("Presets", mine);
+        old.SetObject("Version", CPlist("V4.2"));
+        CUnitController::globalsUpdate(old);
+        EXPECT_GE(presetsIn(old), 25u);
+        EXPECT_TRUE(old.ObjectForKey("Presets")->Find("0123456789ABCDEF0123456789ABCDEF"));
+        EXPECT_FALSE(old.ObjectForKey("Settings")) << "an upgrade does not replace the setting";
+
+        // The same version again: nothing changes.
+        CPlist one{CPlist::Dictionary{}};
+        one.Set("0123456789ABCDEF0123456789ABCDEF", record);
+        old.SetObject("Presets", one);
+        CUnitController::globalsUpdate(old);
+        EXPECT_EQ(presetsIn(old), 1u);
+    }
+    CMainQueue::Get().Pump();
+    std::filesystem::remove_all(folder);
 }
