@@ -373,39 +373,6 @@ void CUnitController::cursetSetModified()
     PresetLibrary.cursetSetModified();
 }
 
-std::vector<std::string> CUnitController::presetsListedIDs() const
-{
-    // The list's sort text: "0 <name>      Z|<date>|<ID>"; with favourites
-    // shown only, the current preset stays listed while it is unchanged.
-    std::vector<std::string> ids, keys;
-    for (const auto& [id, record] : *PresetLibrary.Presets.AsDictionary()) {
-        const CPlist* preset = record.Find("Preset");
-        auto text = [preset](const char* key) {
-            const CPlist* v = preset ? preset->Find(key) : nullptr;
-            return v && v->AsString() ? *v->AsString() : std::string();
-        };
-        const CPlist* mark = preset ? preset->Find("Favorite") : nullptr;
-        const bool favorite = mark && mark->BoolValue();
-        const bool current = id == Settings.Preset_ID.value_or("") && !Settings.curset_Modified;
-        if (Settings.presets_ShowFavorites && !favorite && !current)
-            continue;
-        ids.push_back(id);
-        keys.push_back("0 " + text("Name") + "      Z|" + text("Date") + "|" + id);
-    }
-    std::vector<std::string> listed;
-    for (size_t i : IndexFromStrings(keys))
-        listed.push_back(ids[i]);
-    return listed;
-}
-
-void CUnitController::midiSelectPresetItem(int index)
-{
-    // A program change picks the preset at that place in the list.
-    const std::vector<std::string> listed = presetsListedIDs();
-    if (index >= 0 && static_cast<size_t>(index) < listed.size())
-        presetSelectPlusAll(listed[static_cast<size_t>(index)]);
-}
-
 void CUnitController::midiSelectSampleItem(int index)
 {
     // The sample library is not built yet: its view holds no items.
@@ -426,38 +393,6 @@ void CUnitController::samplerInitForPlay(const std::string& sampleID)
 {
     // The sample library is not built yet: keep the choice so it is saved again.
     Settings.Sample_ID = sampleID;
-}
-
-void CUnitController::presetSelectPlusAll(const std::string& presetID)
-{
-    if (Settings.Tape_ID && State.Tape == FourCC("play"))
-        tapeSetState(FourCC("off"));
-    PresetLibrary.presetItemSelect(presetID);
-    triggerSamplerIfPlayAtLoad();
-}
-
-void CUnitController::triggerSamplerIfPlayAtLoad()
-{
-    if (effectivePlayModeIncludingRepeat(true) == FourCC("samp") && sampleReadyForPlayVerbose(false)
-        && Settings.samples_PlayAtLoad) {
-        std::lock_guard<CRecursiveLock> lock(AudioLock);
-        keyHandleTriggerSampleArp(true);
-    }
-}
-
-void CUnitController::presetsDidSelect(bool withPlayMode)
-{
-    audioUnitAllSettingsToParametersWithTouch(false);
-    // With the play mode the sampler view follows too, once it exists.
-    m_screen->MoveAnalogControls(0.35);
-}
-
-std::optional<std::string> CUnitController::presetsInstallSample(const std::string& id, const CPlist& settings,
-    const CPlist& wave, const CPlist& volume)
-{
-    // The sample library is not built yet: a preset file's sample is not
-    // installed, and the preset comes in without it.
-    return std::nullopt;
 }
 
 void CUnitController::openSharedTempFile(const std::string& fileName)

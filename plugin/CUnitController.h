@@ -100,6 +100,15 @@ public:
     void triggerSamplerIfPlayAtLoad();
     // The library in the order the screen lists it (names, then dates, then IDs).
     std::vector<std::string> presetsListedIDs() const;
+    // The list's entries in that order, as the screen shows them.
+    std::vector<CLibraryItem> presetsLibraryItems() const;
+    // The preset menus: 'new', 'save' or 'more', for the current set.
+    void presetMenu(int32_t which);
+    void presetDeletePopup();
+    // Opens the name field; a new name renames by the library's rules.
+    void cursetRename();
+    // The current set as a ".lwp" file to share.
+    void cursetExport();
     void openSharedTempFile(const std::string& fileName);
 
     // The shared libraries in the app group's defaults: presets now, samples
@@ -143,7 +152,7 @@ private:
     void presetsMoveControls(double seconds) override { m_screen->MoveAnalogControls(seconds); }
     void presetsSyncLibraryItems(bool animated) override { m_screen->SyncLibraryItems(FourCC("pres"), animated); }
     void presetsSyncLibraryItemSelection() override { m_screen->SyncLibraryItemSelection(FourCC("pres")); }
-    void presetsAlert(const std::string& title) override { m_screen->Alert(title, "", {"Ok"}); }
+    void presetsAlert(const std::string& title) override { m_screen->Alert(title, "", {{"Ok"}}); }
     int32_t presetsEffectivePlayMode() override { return effectivePlayModeIncludingRepeat(true); }
     std::optional<std::string> presetsInstallSample(const std::string& id, const CPlist& settings, const CPlist& wave,
         const CPlist& volume) override;

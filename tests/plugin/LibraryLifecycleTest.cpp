@@ -30,9 +30,20 @@ struct RecordingScreen : CScreenHooks {
     {
         texts.push_back(first + " / " + second + " @" + std::to_string(level));
     }
-    void Alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons) override
+    std::vector<CMenuAction> lastActions;
+    std::vector<CMenu> menus;
+    std::string shared;
+    std::function<void(const std::string&)> nameDone;
+    void Alert(const std::string& title, const std::string& message, const std::vector<CMenuAction>& actions) override
     {
-        alerts.push_back(title + "|" + message + "|" + (buttons.empty() ? "" : buttons.front()));
+        alerts.push_back(title + "|" + message + "|" + (actions.empty() ? "" : actions.front().title));
+        lastActions = actions;
+    }
+    void ShowMenu(const CMenu& menu) override { menus.push_back(menu); }
+    void ShareFile(const std::string& path, const std::string&, const std::string&) override { shared = path; }
+    void EditName(const std::string&, const std::string&, std::function<void(const std::string&)> done) override
+    {
+        nameDone = std::move(done);
     }
 };
 
@@ -228,4 +239,120 @@ TEST(LibraryLifecycle, FactoryContentComesWithAFreshInstallAndNewPresetsWithAnUp
     }
     CMainQueue::Get().Pump();
     std::filesystem::remove_all(folder);
+}
+
+namespace {
+
+std::vector<std::string> Titles(const CMenu& menu)
+{
+    std::vector<std::string> titles;
+    for (const CMenuAction& a : menu.actions)
+        titles.push_back(a.title + (a.destructive ? "!" : ""));
+    return titles;
+}
+
+void Choose(const CMenu& menu, const std::string& title)
+{
+    for (const CMenuAction& a : menu.actions)
+        if (a.title == title && a.action)
+            a.action();
+}
+
+} // namespace
+
+TEST(LibraryLifecycle, PresetMenusOfferWhatTheCurrentSetAllows)
+{
+    lwtest::AUTestHost h;
+    ASSERT_TRUE(h.controller);
+    CUnitController& c = *h.controller;
+    RecordingScreen screen;
+    c.SetScreen(&screen);
+    c.Settings.Preset_Name = std::string("MENU TEST");
+    c.PresetLibrary.cursetSaveAsNew(true);
+    const std::string id = c.Settings.Preset_ID.value_or("");
+
+    c.presetMenu(FourCC("more"));
+    ASSERT_EQ(screen.menus.size(), 1u);
+    EXPECT_EQ(screen.menus[0].title, "Library preset 'MENU TEST'");
+    EXPECT_EQ(screen.menus[0].anchor, "Preset_More");
+    EXPECT_EQ(Titles(screen.menus[0]), (std::vector<std::string>{"Delete!", "Duplicate", "Export", "Rename", "Cancel"}));
+
+    // Export shares a file that imports back as the same preset.
+    Choose(screen.menus[0], "Export");
+    ASSERT_FALSE(screen.shared.empty());
+    EXPECT_TRUE(screen.shared.ends_with("MENU TEST.lwp"));
+    EXPECT_TRUE(c.PresetLibrary.cursetImportFile(screen.shared));
+    EXPECT_EQ(c.Settings.Preset_Name.value_or(""), "MENU TEST");
+    CFiles::Delete(screen.shared);
+
+    c.cursetSetModified();
+    c.presetMenu(FourCC("save"));
+    EXPECT_EQ(screen.menus.back().title, "Modified preset 'MENU TEST'");
+    EXPECT_EQ(Titles(screen.menus.back()), (std::vector<std::string>{"Save as new", "Save over library preset!", "Cancel"}));
+    c.presetMenu(FourCC("more"));
+    EXPECT_EQ(Titles(screen.menus.back()), (std::vector<std::string>{"Revert to library preset!", "Export", "Rename", "Cancel"}));
+
+    // Renaming a changed set through the name field makes it a set of its own.
+    Choose(screen.menus.back(), "Rename");
+    ASSERT_TRUE(screen.nameDone);
+    screen.nameDone("OTHER NAME");
+    EXPECT_EQ(c.PresetLibrary.cursetType(), FourCC("inde"));
+    c.presetMenu(FourCC("save"));
+    EXPECT_EQ(screen.menus.back().title, "Preset 'OTHER NAME'");
+    EXPECT_EQ(Titles(screen.menus.back()), (std::vector<std::string>{"Save", "Cancel"}));
+
+    c.presetMenu(FourCC("new"));
+    EXPECT_EQ(screen.menus.back().title, "New preset");
+    EXPECT_EQ(Titles(screen.menus.back()),
+        (std::vector<std::string>{"Clear all effects!", "Randomize effects!", "Import from pasteboard!", "Import from file!", "Cancel"}));
+    Choose(screen.menus.back(), "Import from pasteboard");
+    EXPECT_EQ(screen.alerts.back(), "The pasteboard contains no Larkwell preset data.||Ok");
+
+    // Deleting asks first.
+    ASSERT_TRUE(c.PresetLibrary.presetItemSelect(id));
+    c.presetMenu(FourCC("more"));
+    Choose(screen.menus.back(), "Delete");
+    EXPECT_EQ(screen.alerts.back(), "Delete library preset 'MENU TEST'|Are you sure? This action cannot be undone.|Delete");
+    ASSERT_EQ(screen.lastActions.size(), 2u);
+    screen.lastActions[0].action();
+    EXPECT_FALSE(c.PresetLibrary.Presets.Find(id));
+    c.SetScreen(nullptr);
+}
+
+TEST(LibraryLifecycle, TheLibraryListShowsNamesOnTwoLinesMarksAndFavoritesOnly)
+{
+    lwtest::AUTestHost h;
+    ASSERT_TRUE(h.controller);
+    CUnitController& c = *h.controller;
+    ASSERT_TRUE(c.presetItemSelectWithName("ROBOT DEEP"));
+    c.Settings.presets_IncludePlayMode = true;
+    auto find = [&](const std::string& name) {
+        for (const CLibraryItem& item : c.presetsLibraryItems())
+            if (item.lines == name)
+                return std::optional<CLibraryItem>(item);
+        return std::optional<CLibraryItem>();
+    };
+    const auto deep = find("ROBOT|DEEP");
+    ASSERT_TRUE(deep);
+    EXPECT_TRUE(deep->selected);
+    EXPECT_EQ(deep->mode, 'L');
+    EXPECT_EQ(deep->spoken, "LifePreset ROBOT DEEP");
+    const auto organ = find("TEST|ORGAN");
+    ASSERT_TRUE(organ);
+    EXPECT_EQ(organ->mode, 'D');
+    EXPECT_FALSE(organ->selected);
+
+    // Favourites only: the favourites, and the current preset while unchanged.
+    c.Settings.presets_ShowFavorites = true;
+    std::vector<std::string> shown;
+    for (const CLibraryItem& item : c.presetsLibraryItems())
+        shown.push_back(item.lines);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "ROBOT|DEEP"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "CYLON|SILVER"), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "TEST|ORGAN"), shown.end());
+    c.cursetSetModified();
+    shown.clear();
+    for (const CLibraryItem& item : c.presetsLibraryItems())
+        shown.push_back(item.lines);
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "ROBOT|DEEP"), shown.end()) << "changed, it leaves the list";
 }
