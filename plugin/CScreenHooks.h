@@ -60,6 +60,9 @@ struct CScreenHooks {
     virtual void ShareFile(const std::string& path, const std::string& typeText, const std::string& anchor) {}
     // A file to pick (its extension), for picked.
     virtual void PickFile(const std::string& title, const std::string& extension, std::function<void(const std::string&)> picked) {}
+    // An address opened in the user's browser (the online manual, a link),
+    // with the notice's title.
+    virtual void OpenURL(const std::string& url, const std::string& title) {}
     // The pasteboard's data of a type, if any.
     virtual std::optional<std::vector<uint8_t>> PasteboardData(const std::string& type) { return std::nullopt; }
 

@@ -117,9 +117,19 @@ void CUnitController::ActMessage(std::string_view m)
         Settings.Panel_Top = FourCC("samp");
     } else if (m == "Intro") {
         State.Intro = FourCC("init");
+    } else if (m.starts_with("menuAction:")) {
+        const std::string action = after("menuAction:");
+        if (action == "Rate app")
+            globalsRate();
+        else if (action == "Other Tarv apps")
+            globalsOtherApps();
+        else if (action == "Share with a friend")
+            globalsShare();
+        else if (action == "Manual")
+            globalsOpenManual();
+        // "Contact us" goes through the app-unit messenger once it exists.
     }
-    // "menuAction:" entries open links and the store, which come with the
-    // platform services; unknown messages are ignored.
+    // Unknown messages are ignored.
 }
 
 std::shared_ptr<au::AUParameterTree> CUnitController::InitParameterTree()

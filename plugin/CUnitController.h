@@ -124,6 +124,17 @@ public:
     // More than 32 MB free where the library lives; else the warning alert.
     bool enoughMemory();
 
+    // Outward services. The manual opens in the browser (at an anchor); the
+    // info panel in our own app, else the manual; sharing hands out the
+    // product's page; a store does not exist here, so rating and other apps
+    // say so.
+    void globalsOpenInfo();
+    void globalsOpenManualAt(const std::string& anchor);
+    void globalsOpenManual() { globalsOpenManualAt(""); }
+    void globalsShare();
+    void globalsRate();
+    void globalsOtherApps();
+
     // The screen's side; the silent one until a screen (or a test) attaches.
     void SetScreen(CScreenHooks* screen) { m_screen = screen ? screen : &CScreenHooks::Silent(); }
     CScreenHooks& Screen() { return *m_screen; }

@@ -125,6 +125,38 @@ bool CUnitController::enoughMemory()
     return false;
 }
 
+void CUnitController::globalsOpenInfo()
+{
+    if (m_isHostedByOwnApp)
+        Settings.Panel_Bottom = FourCC("info");
+    else
+        globalsOpenManual();
+}
+
+void CUnitController::globalsOpenManualAt(const std::string& anchor)
+{
+    const CPlist web = CGlobals::Info("Web", CPlist("larkwell.net"));
+    const std::string domain = web.AsString() ? *web.AsString() : "larkwell.net";
+    m_screen->OpenURL("https://www." + domain + "/manual.html" + (anchor.empty() ? "" : "#" + anchor),
+        "ONLINE MANUAL - " + domain + "/manual.html");
+}
+
+void CUnitController::globalsShare()
+{
+    const CPlist web = CGlobals::Info("Web", CPlist("larkwell.net"));
+    m_screen->OpenURL("https://www." + (web.AsString() ? *web.AsString() : std::string("larkwell.net")), "LINK");
+}
+
+void CUnitController::globalsRate()
+{
+    m_screen->DisplayText("NO APP STORE", "ON THIS SYSTEM", 3, 2.0);
+}
+
+void CUnitController::globalsOtherApps()
+{
+    m_screen->DisplayText("NO APP STORE", "ON THIS SYSTEM", 3, 2.0);
+}
+
 void CUnitController::presetsSave()
 {
     globalsSave({"Presets"});

@@ -40,6 +40,8 @@ struct RecordingScreen : CScreenHooks {
         lastActions = actions;
     }
     void ShowMenu(const CMenu& menu) override { menus.push_back(menu); }
+    std::vector<std::string> urls;
+    void OpenURL(const std::string& url, const std::string& title) override { urls.push_back(url + " | " + title); }
     void ShareFile(const std::string& path, const std::string&, const std::string&) override { shared = path; }
     void EditName(const std::string&, const std::string&, std::function<void(const std::string&)> done) override
     {
@@ -165,6 +167,15 @@ TEST(LibraryLifecycle, TheScreenIsAskedForNoticesAndAlerts)
     EXPECT_FALSE(h.controller->PresetLibrary.cursetImportData({1, 2, 3}, std::nullopt));
     EXPECT_EQ(screen.alerts, std::vector<std::string>{"Preset failed to import||Ok"});
     EXPECT_TRUE(h.controller->enoughMemory()) << "this machine has more than 32 MB free";
+
+    // The app's menu: the manual in the browser, no store here.
+    h.controller->Act("Message:menuAction:Manual");
+    h.controller->globalsOpenManualAt("presets");
+    EXPECT_EQ(screen.urls, (std::vector<std::string>{
+                               "https://www.larkwell.net/manual.html | ONLINE MANUAL - larkwell.net/manual.html",
+                               "https://www.larkwell.net/manual.html#presets | ONLINE MANUAL - larkwell.net/manual.html"}));
+    h.controller->Act("Message:menuAction:Rate app");
+    EXPECT_EQ(screen.texts.back(), "NO APP STORE / ON THIS SYSTEM @3");
     h.controller->SetScreen(nullptr);
 }
 
