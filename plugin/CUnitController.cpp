@@ -45,9 +45,7 @@ CUnitController::~CUnitController()
 {
     if (m_displayTimer)
         m_displayTimer->Invalidate();
-    if (Defaults)
-        for (uint64_t token : m_libraryObservers)
-            Defaults->RemoveObserver(token);
+    Messenger.reset();
     Teardown();
 }
 
@@ -127,7 +125,8 @@ void CUnitController::ActMessage(std::string_view m)
             globalsShare();
         else if (action == "Manual")
             globalsOpenManual();
-        // "Contact us" goes through the app-unit messenger once it exists.
+        else if (action == "Contact us")
+            globalsContact();
     }
     // Unknown messages are ignored.
 }

@@ -15,6 +15,7 @@
 #include "plugin/CScreenHooks.h"
 #include "plugin/CUnitControllerBase.h"
 #include "storage/CPresetLibrary.h"
+#include "messaging/CInterProcessMessenger.h"
 #include "sys/defaults/CUserDefaults.h"
 
 #include <memory>
@@ -120,7 +121,10 @@ public:
     void globalsInit();
     static void globalsUpdate(CUserDefaults& defaults);
     void globalsSave(const std::vector<std::string>& libraries, bool notifySelf = true);
-    void globalsReceiveMessage(const std::vector<std::string>& libraries, bool fromSelf);
+    // A message of the defaults messenger: the libraries it names are loaded again.
+    void globalsReceiveMessage(const std::string& message, bool fromSelf);
+    // The menu's "Contact us": our own app writes the mail.
+    void globalsContact();
     // More than 32 MB free where the library lives; else the warning alert.
     bool enoughMemory();
 
@@ -140,6 +144,7 @@ public:
     CScreenHooks& Screen() { return *m_screen; }
 
     std::shared_ptr<CUserDefaults> Defaults;
+    std::unique_ptr<CInterProcessMessenger> Messenger;
     CPlist Samples{CPlist::Dictionary{}};
     CPlist Tapes{CPlist::Dictionary{}};
     // The library presets a fresh unit starts on, unless its host restores a state.
@@ -169,7 +174,6 @@ private:
         const CPlist& volume) override;
 
     CScreenHooks* m_screen = &CScreenHooks::Silent();
-    std::vector<uint64_t> m_libraryObservers;
     std::shared_ptr<CTime::Timer> m_displayTimer;
 };
 

@@ -28,13 +28,10 @@ void CUnitController::globalsInit()
     Defaults = CGlobals::UserDefaults();
     static std::once_flag updated;
     std::call_once(updated, [this] { globalsUpdate(*Defaults); });
-    // Until the app-unit messenger carries library changes, the defaults'
-    // own change reports do: a library another instance saves arrives here.
-    for (const char* key : kLibraries)
-        m_libraryObservers.push_back(Defaults->AddObserver(key, [this, alive = Alive()](const std::string& changed) {
-            if (!alive.expired())
-                globalsReceiveMessage({changed}, false);
-        }));
+    Messenger = std::make_unique<CInterProcessMessenger>(Defaults, [this, alive = Alive()](const std::string& message, bool fromSelf) {
+        if (!alive.expired())
+            globalsReceiveMessage(message, fromSelf);
+    });
     PresetLibrary.Presets = LibraryFrom(*Defaults, "Presets");
     Samples = LibraryFrom(*Defaults, "Samples");
     Tapes = LibraryFrom(*Defaults, "Tapes");
@@ -86,6 +83,7 @@ void CUnitController::globalsSave(const std::vector<std::string>& libraries, boo
 {
     if (!Defaults)
         return;
+    std::string names;
     for (const std::string& key : libraries) {
         if (key == "Presets")
             Defaults->SetObject(key, PresetLibrary.Presets);
@@ -93,22 +91,35 @@ void CUnitController::globalsSave(const std::vector<std::string>& libraries, boo
             Defaults->SetObject(key, Samples);
         else if (key == "Tapes")
             Defaults->SetObject(key, Tapes);
+        else
+            continue;
+        names += (names.empty() ? "" : " ") + key;
     }
-    // The defaults tell every instance, this one included, what changed.
+    // Every instance in every process, this one too unless it says not.
+    if (Messenger && !names.empty())
+        Messenger->Send(names, notifySelf);
 }
 
-void CUnitController::globalsReceiveMessage(const std::vector<std::string>& libraries, bool fromSelf)
+void CUnitController::globalsContact()
+{
+    if (Messenger)
+        Messenger->Send("Contact ", false);
+}
+
+void CUnitController::globalsReceiveMessage(const std::string& message, bool fromSelf)
 {
     if (!Defaults)
         return;
-    for (const std::string& key : libraries) {
-        if (key == "Presets") {
+    for (const char* key : kLibraries) {
+        if (message.find(key) == std::string::npos)
+            continue;
+        if (std::string_view(key) == "Presets") {
             PresetLibrary.Presets = LibraryFrom(*Defaults, "Presets");
             m_screen->SyncLibraryItems(FourCC("pres"), true);
-        } else if (key == "Samples") {
+        } else if (std::string_view(key) == "Samples") {
             Samples = LibraryFrom(*Defaults, "Samples");
             m_screen->SyncLibraryItems(FourCC("samp"), true);
-        } else if (key == "Tapes") {
+        } else {
             Tapes = LibraryFrom(*Defaults, "Tapes");
             m_screen->SyncLibraryItems(FourCC("tape"), true);
         }

@@ -176,6 +176,13 @@ TEST(LibraryLifecycle, TheScreenIsAskedForNoticesAndAlerts)
                                "https://www.larkwell.net/manual.html#presets | ONLINE MANUAL - larkwell.net/manual.html"}));
     h.controller->Act("Message:menuAction:Rate app");
     EXPECT_EQ(screen.texts.back(), "NO APP STORE / ON THIS SYSTEM @3");
+
+    // "Contact us" asks our own app, through the messenger, to write the mail.
+    std::vector<std::string> heard;
+    CInterProcessMessenger app(CGlobals::UserDefaults(), [&heard](const std::string& m, bool) { heard.push_back(m); });
+    h.controller->Act("Message:menuAction:Contact us");
+    EXPECT_TRUE(PumpUntil([&] { return !heard.empty(); }, 3.0));
+    EXPECT_EQ(heard, std::vector<std::string>{"Contact "});
     h.controller->SetScreen(nullptr);
 }
 
