@@ -168,7 +168,7 @@ private:
     void presetsMoveControls(double seconds) override { m_screen->MoveAnalogControls(seconds); }
     void presetsSyncLibraryItems(bool animated) override { m_screen->SyncLibraryItems(FourCC("pres"), animated); }
     void presetsSyncLibraryItemSelection() override { m_screen->SyncLibraryItemSelection(FourCC("pres")); }
-    void presetsAlert(const std::string& title) override { m_screen->Alert(title, "", {{"Ok"}}); }
+    void presetsAlert(const std::string& title) override { m_screen->Alert(title, "", {{"Ok", false, {}}}); }
     int32_t presetsEffectivePlayMode() override { return effectivePlayModeIncludingRepeat(true); }
     std::optional<std::string> presetsInstallSample(const std::string& id, const CPlist& settings, const CPlist& wave,
         const CPlist& volume) override;

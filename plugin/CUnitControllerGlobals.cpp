@@ -132,7 +132,7 @@ bool CUnitController::enoughMemory()
         return true;
     m_screen->Alert("Warning:\n\nYour device is almost out of storage space. To prevent loss of your data, recording and "
                     "compressed-exporting is disabled until more space is available.",
-        "", {{"Ok"}});
+        "", {{"Ok", false, {}}});
     return false;
 }
 

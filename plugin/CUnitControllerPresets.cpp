@@ -153,7 +153,7 @@ void CUnitController::presetMenu(int32_t which)
             {"Import from pasteboard", destructive, act([this, &lib] {
                  const std::optional<std::vector<uint8_t>> data = m_screen->PasteboardData("public.data");
                  if (!data)
-                     m_screen->Alert("The pasteboard contains no Larkwell preset data.", "", {{"Ok"}});
+                     m_screen->Alert("The pasteboard contains no Larkwell preset data.", "", {{"Ok", false, {}}});
                  else if (lib.cursetImportData(*data, std::nullopt))
                      triggerSamplerIfPlayAtLoad();
              })},
