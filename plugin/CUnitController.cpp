@@ -46,6 +46,9 @@ CUnitController::~CUnitController()
     if (m_displayTimer)
         m_displayTimer->Invalidate();
     Messenger.reset();
+    if (Defaults)
+        for (CUserDefaults::ObserverToken token : m_libraryObservers)
+            Defaults->RemoveObserver(token);
     Teardown();
 }
 

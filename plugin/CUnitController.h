@@ -174,6 +174,7 @@ private:
         const CPlist& volume) override;
 
     CScreenHooks* m_screen = &CScreenHooks::Silent();
+    std::vector<CUserDefaults::ObserverToken> m_libraryObservers;
     std::shared_ptr<CTime::Timer> m_displayTimer;
 };
 

@@ -32,6 +32,14 @@ void CUnitController::globalsInit()
         if (!alive.expired())
             globalsReceiveMessage(message, fromSelf);
     });
+    // The messenger's key holds one message at a time, so another process's
+    // message can overtake ours before it is read; the libraries' own keys
+    // are watched as well, and no change to them is missed.
+    for (const char* key : kLibraries)
+        m_libraryObservers.push_back(Defaults->AddObserver(key, [this, alive = Alive()](const std::string& changed) {
+            if (!alive.expired())
+                globalsReceiveMessage(changed, false);
+        }));
     PresetLibrary.Presets = LibraryFrom(*Defaults, "Presets");
     Samples = LibraryFrom(*Defaults, "Samples");
     Tapes = LibraryFrom(*Defaults, "Tapes");
