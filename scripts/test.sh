@@ -33,6 +33,8 @@ fi
 cd "${LARKWELL_BUILD_DIR:-build}"
 ctest --output-on-failure -j "$(nproc)" --timeout 300
 if [ "${1:-}" = "--asan" ]; then
+  # The same library and defaults as under ctest: the tests', not the user's.
+  export XDG_CONFIG_HOME="$PWD/test-home/config" XDG_DATA_HOME="$PWD/test-home/data"
   for t in tests/test_*; do
     [ -f "$t" ] && [ -x "$t" ] || continue
     echo "== $t as one process" >&2
