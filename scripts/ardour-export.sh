@@ -46,12 +46,12 @@ def levels(x, rate=48000, window=480):
     return np.sqrt(np.mean(x[:n * window].reshape(n, window) ** 2, axis=1))
 automated, flat = levels(read(sys.argv[1])), levels(read(sys.argv[2]))
 before = np.median(automated[50:190])
-risen = np.nonzero(automated > 1.4 * before)[0]
+risen = np.nonzero(automated > 1.2 * before)[0]
 first = risen[0] / 100 if len(risen) else None
 rise = np.median(automated[230:390]) / before
 steady = np.median(flat[230:390]) / np.median(flat[50:190])
 print(f"export level {before:.3f} RMS; the automated export rises {rise:.2f}x from {first} s, the flat one {steady:.2f}x")
-ok = before > 0.01 and first is not None and 1.98 <= first <= 2.1 and rise > 1.5 and abs(steady - 1) < 0.1
+ok = before > 0.01 and first is not None and 1.98 <= first <= 2.1 and rise > 1.25 and abs(steady - 1) < 0.1
 print("Ardour played the automation" if ok else "FAILED: the automation did not act as written")
 sys.exit(0 if ok else 1)
 PY

@@ -35,6 +35,10 @@ local function index(label)
 end
 assert(ARDOUR.LuaAPI.set_processor_param(proc, index("Voice"), 4))
 assert(ARDOUR.LuaAPI.set_processor_param(proc, index("Delay Time"), 0.3))
+-- The start preset's chorus, reverb and auto gain would blur the step.
+for _, label in ipairs({"Chorus Mix", "Reverb Mix", "Auto Gain"}) do
+  assert(ARDOUR.LuaAPI.set_processor_param(proc, index(label), 0))
+end
 print("latency reported to Ardour: " .. proc:signal_latency() .. " frames")
 
 local _, port = index("Delay Mix")
