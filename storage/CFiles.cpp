@@ -1,14 +1,14 @@
 #include "storage/CFiles.h"
 
+#include "sys/foundation/AtomicFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -48,21 +48,6 @@ const std::string& SharedTemp()
 std::string Join(const std::string& folder, std::string_view name)
 {
     return name.empty() ? folder : folder + "/" + std::string(name);
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -114,21 +99,8 @@ bool CFiles::Write(const std::string& path, const Bytes& data, bool createFolder
     const fs::path target(path);
     if (createFolder && target.has_parent_path() && !CreateFolder(target.parent_path().string()))
         return false;
-    std::string temp = path + ".partial-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    // mkstemp makes the file private; a library file is the user's like any other.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    const bool written = WriteAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    std::string error;
+    return WriteFileAtomically(path, data, error);
 }
 
 bool CFiles::Exists(const std::string& path)

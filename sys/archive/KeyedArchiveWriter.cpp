@@ -1,26 +1,19 @@
 #include "sys/archive/KeyedArchive.h"
+#include "sys/archive/PlistNode.h"
 
 #include "sys/archive/PlistText.h"
 #include "sys/archive/PlistXml.h"
+#include "sys/foundation/AtomicFile.h"
 
 #include <plist/plist.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
-#include <unistd.h>
 
 namespace lw {
 
 namespace {
-
-struct PlistFree {
-    void operator()(void* p) const { plist_free(static_cast<plist_t>(p)); }
-};
-using PlistPtr = std::unique_ptr<void, PlistFree>;
 
 class Writer {
 public:
@@ -182,27 +175,7 @@ bool WriteDictionaryArchiveFile(const std::string& path, const CPlist& dictionar
                                           : "only a dictionary can be archived";
         return false;
     }
-    const std::filesystem::path target(path);
-    const std::filesystem::path temporary
-        = target.parent_path() / ("." + target.filename().string() + ".partial-" + std::to_string(getpid()));
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(bytes->data(), 1, bytes->size(), f) == bytes->size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    std::error_code ec;
-    if (ok)
-        std::filesystem::rename(temporary, target, ec);
-    if (!ok || ec) {
-        error = "cannot write '" + path + "'" + (ec ? ": " + ec.message() : std::string());
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(path, *bytes, error);
 }
 
 } // namespace lw

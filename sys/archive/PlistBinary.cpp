@@ -1,6 +1,7 @@
 #include "sys/archive/PlistBinary.h"
 
 #include "sys/archive/CBinaryPlistReader.h"
+#include "sys/archive/PlistNode.h"
 #include "sys/archive/PlistText.h"
 
 #include <plist/plist.h>
@@ -18,10 +19,6 @@ namespace {
 using Raw = CBinaryPlistReader::Object;
 using Type = CBinaryPlistReader::Type;
 
-struct NodeFree {
-    void operator()(void* p) const { plist_free(static_cast<plist_t>(p)); }
-};
-using NodePtr = std::unique_ptr<void, NodeFree>;
 
 // Shared strings and data are spelled out as often as they are referenced,
 // so a small file could ask for gigabytes of text. A file of ours holds each
@@ -216,65 +213,6 @@ private:
     uint64_t m_textBudget;
 };
 
-plist_t ToNode(const CPlist& v, int depth, std::string& error)
-{
-    if (depth > kMaxBinaryPlistDepth) {
-        error = "the value is nested deeper than " + std::to_string(kMaxBinaryPlistDepth) + " levels";
-        return nullptr;
-    }
-    switch (v.GetKind()) {
-    case CPlist::Kind::Dictionary: {
-        NodePtr d(plist_new_dict());
-        for (const auto& [key, item] : *v.AsDictionary()) {
-            plist_t n = ToNode(item, depth + 1, error);
-            if (!n)
-                return nullptr;
-            plist_dict_set_item(d.get(), PlistText(key).c_str(), n);
-        }
-        return d.release();
-    }
-    case CPlist::Kind::Array: {
-        NodePtr a(plist_new_array());
-        for (const CPlist& item : *v.AsArray()) {
-            plist_t n = ToNode(item, depth + 1, error);
-            if (!n)
-                return nullptr;
-            plist_array_append_item(a.get(), n);
-        }
-        return a.release();
-    }
-    case CPlist::Kind::String: return plist_new_string(PlistText(*v.AsString()).c_str());
-    case CPlist::Kind::Data: {
-        const CPlist::Bytes& b = *v.AsData();
-        return plist_new_data(reinterpret_cast<const char*>(b.data()), b.size());
-    }
-    case CPlist::Kind::Date: {
-        // libplist takes whole seconds as a 32-bit number.
-        const double s = v.AsDate()->seconds;
-        const double whole = std::floor(s);
-        if (!std::isfinite(s) || whole < std::numeric_limits<int32_t>::min() || whole > std::numeric_limits<int32_t>::max()) {
-            error = "a date lies outside the years 1933 to 2069";
-            return nullptr;
-        }
-        int32_t usec = static_cast<int32_t>(std::lround((s - whole) * 1e6));
-        int32_t sec = static_cast<int32_t>(whole);
-        if (usec == 1000000 && sec < std::numeric_limits<int32_t>::max()) {
-            ++sec;
-            usec = 0;
-        }
-        return plist_new_date(sec, std::min(usec, 999999));
-    }
-    case CPlist::Kind::Bool: return plist_new_bool(v.BoolValue() ? 1 : 0);
-    case CPlist::Kind::Int32:
-    case CPlist::Kind::UInt32:
-    case CPlist::Kind::Int64: return plist_new_uint(static_cast<uint64_t>(v.IntegerValue()));
-    case CPlist::Kind::Float:
-    case CPlist::Kind::Double: return plist_new_real(v.DoubleValue());
-    }
-    error = "holds a value of an unknown type";
-    return nullptr;
-}
-
 } // namespace
 
 std::optional<CPlist> PlistFromBinary(std::span<const uint8_t> bytes, std::string& error)
@@ -304,7 +242,7 @@ std::optional<CPlist> PlistFromBinary(std::span<const uint8_t> bytes, std::strin
 
 bool PlistToBinary(const CPlist& value, std::vector<uint8_t>& bytes, std::string& error)
 {
-    NodePtr root(ToNode(value, 0, error));
+    PlistPtr root(PlistNodeFrom(value, {.cleanText = true, .finiteNumbersOnly = false}, error));
     if (!root)
         return false;
     char* out = nullptr; // must start null: libplist leaves a set pointer alone

@@ -1,26 +1,22 @@
 #include "sys/archive/PlistXml.h"
 
+#include "sys/archive/PlistNode.h"
+#include "sys/foundation/AtomicFile.h"
+
+
 #include <plist/plist.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
 #include <sstream>
-#include <unistd.h>
 
 namespace lw {
 
 namespace {
-
-struct PlistFree {
-    void operator()(void* p) const { plist_free(static_cast<plist_t>(p)); }
-};
-using PlistPtr = std::unique_ptr<void, PlistFree>;
 
 // libplist parses nesting by recursion and overflows the stack on a hostile
 // file, so the depth is measured on the text first. Comments and CDATA are
@@ -157,65 +153,6 @@ std::optional<CPlist> FromNode(plist_t node, int depth, std::string& error)
     }
 }
 
-plist_t ToNode(const CPlist& v, int depth, std::string& error)
-{
-    if (depth > kMaxPlistDepth) {
-        error = "the tree is nested deeper than " + std::to_string(kMaxPlistDepth) + " levels";
-        return nullptr;
-    }
-    switch (v.GetKind()) {
-    case CPlist::Kind::Dictionary: {
-        PlistPtr d(plist_new_dict());
-        for (const auto& [key, item] : *v.AsDictionary()) {
-            plist_t n = ToNode(item, depth + 1, error);
-            if (!n)
-                return nullptr;
-            plist_dict_set_item(d.get(), key.c_str(), n);
-        }
-        return d.release();
-    }
-    case CPlist::Kind::Array: {
-        PlistPtr a(plist_new_array());
-        for (const CPlist& item : *v.AsArray()) {
-            plist_t n = ToNode(item, depth + 1, error);
-            if (!n)
-                return nullptr;
-            plist_array_append_item(a.get(), n);
-        }
-        return a.release();
-    }
-    case CPlist::Kind::String: return plist_new_string(v.AsString()->c_str());
-    case CPlist::Kind::Data: {
-        const CPlist::Bytes& b = *v.AsData();
-        return plist_new_data(reinterpret_cast<const char*>(b.data()), b.size());
-    }
-    case CPlist::Kind::Date: {
-        const double s = v.AsDate()->seconds;
-        if (!std::isfinite(s) || std::fabs(s) > 2.1e9) {
-            error = "a date lies outside the years 1933 to 2067";
-            return nullptr;
-        }
-        const double whole = std::floor(s);
-        return plist_new_date(static_cast<int32_t>(whole), static_cast<int32_t>(std::lround((s - whole) * 1e6)));
-    }
-    case CPlist::Kind::Bool: return plist_new_bool(v.BoolValue() ? 1 : 0);
-    case CPlist::Kind::Int32:
-    case CPlist::Kind::UInt32:
-    case CPlist::Kind::Int64: return plist_new_uint(static_cast<uint64_t>(v.IntegerValue()));
-    case CPlist::Kind::Float:
-    case CPlist::Kind::Double: {
-        const double d = v.DoubleValue();
-        if (!std::isfinite(d)) {
-            error = "a number is not finite";
-            return nullptr;
-        }
-        return plist_new_real(d);
-    }
-    }
-    error = "holds a value of an unknown type";
-    return nullptr;
-}
-
 } // namespace
 
 std::optional<CPlist> PlistFromXml(std::string_view xml, std::string& error)
@@ -248,7 +185,7 @@ std::optional<CPlist> PlistFromXml(std::string_view xml, std::string& error)
 
 bool PlistToXml(const CPlist& value, std::string& xml, std::string& error)
 {
-    PlistPtr root(ToNode(value, 0, error));
+    PlistPtr root(PlistNodeFrom(value, {.cleanText = false, .finiteNumbersOnly = true}, error));
     if (!root)
         return false;
     char* text = nullptr;
@@ -293,27 +230,7 @@ bool WritePlistXmlFile(const std::string& path, const CPlist& value, std::string
     std::string xml;
     if (!PlistToXml(value, xml, error))
         return false;
-    const std::filesystem::path target(path);
-    const std::filesystem::path temporary
-        = target.parent_path() / ("." + target.filename().string() + ".partial-" + std::to_string(getpid()));
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(xml.data(), 1, xml.size(), f) == xml.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    std::error_code ec;
-    if (ok)
-        std::filesystem::rename(temporary, target, ec);
-    if (!ok || ec) {
-        error = "cannot write '" + path + "'" + (ec ? ": " + ec.message() : std::string());
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(xml.data()), xml.size()}, error);
 }
 
 } // namespace lw

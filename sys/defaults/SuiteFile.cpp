@@ -1,12 +1,12 @@
 #include "sys/defaults/SuiteFile.h"
 
 #include "sys/archive/PlistBinary.h"
+#include "sys/foundation/AtomicFile.h"
 
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,20 +18,6 @@ namespace {
 std::string Quoted(const std::string& path)
 {
     return "'" + path + "'";
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -103,28 +89,10 @@ bool WriteSuiteFile(const std::string& path, const CPlist::Dictionary& values, s
     std::vector<uint8_t> bytes;
     if (!PlistToBinary(CPlist(values), bytes, error))
         return false;
-    const std::filesystem::path target(path);
-    // A name of its own per writer, hidden, and never the suite's name, so
-    // the watchers pay it no attention until the rename.
-    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot write " + Quoted(path) + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = WriteAll(fd, bytes.data(), bytes.size());
-    // The data must be on the disk before the name points at it; otherwise
-    // a crash right after the rename could leave an empty file. The folder
-    // itself is not synced: after a crash the newest change may be missing,
-    // but the file is whole either way.
-    ok = ::fsync(fd) == 0 && ok;
-    const int savedErrno = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    error = "cannot write " + Quoted(path) + ": " + std::strerror(ok ? errno : savedErrno);
-    ::unlink(temporary.c_str());
-    return false;
+    // The folder itself is not synced: after a crash the newest change may
+    // be missing, but the file is whole either way. The user's library is
+    // theirs alone.
+    return WriteFileAtomically(path, bytes, error, 0600);
 }
 
 bool SameStoredValue(const CPlist& a, const CPlist& b)
