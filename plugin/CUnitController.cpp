@@ -201,6 +201,11 @@ std::optional<CPlist> CUnitController::GetAdditionalState()
     return Settings.Export(kHostStateSections, true);
 }
 
+CPlist CUnitController::BuiltInState()
+{
+    return CSettings().Export(kHostStateSections, true);
+}
+
 void CUnitController::SetAdditionalState(const CPlist& state)
 {
     m_didGetSettingsFromHost = true;

@@ -38,6 +38,9 @@ public:
 
     // Host state: the settings as a preset dictionary, and back.
     std::optional<CPlist> GetAdditionalState() override;
+    // The host state of the built-in settings: what a host restores to start
+    // a unit from them rather than from its start preset.
+    static CPlist BuiltInState();
     void SetAdditionalState(const CPlist& state) override;
     std::vector<au::AUParameterAddress> parametersForOverviewWithCount(int count) override { return {}; }
     // The screen is not built yet: there is no control to move.
@@ -121,7 +124,8 @@ public:
     void globalsInit();
     static void globalsUpdate(CUserDefaults& defaults);
     void globalsSave(const std::vector<std::string>& libraries, bool notifySelf = true);
-    // A message of the defaults messenger: the libraries it names are loaded again.
+    // A library change (a message naming libraries, or a library's key): the
+    // libraries it names are loaded again.
     void globalsReceiveMessage(const std::string& message, bool fromSelf);
     // The menu's "Contact us": our own app writes the mail.
     void globalsContact();

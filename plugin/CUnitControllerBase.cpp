@@ -2,6 +2,7 @@
 
 #include "plugin/CAUAudioUnit.h"
 #include "plugin/CGlobals.h"
+#include "storage/Identifiers.h"
 #include "sys/foundation/CMainQueue.h"
 #include "sys/foundation/CPerform.h"
 
@@ -168,13 +169,7 @@ void CUnitControllerBase::SendTouchToHostForParam(int32_t address, float value)
 
 std::string CUnitControllerBase::ParameterIdentifier(au::AUParameterAddress address)
 {
-    std::string id(8, ' ');
-    for (size_t i = 0; i < 8; ++i) {
-        const auto byte = static_cast<unsigned>((address >> (8 * i)) & 0xFF);
-        if (byte >= 33 && byte <= 127)
-            id[i] = static_cast<char>(byte);
-    }
-    return id;
+    return S8(address);
 }
 
 std::shared_ptr<au::AUParameter> CUnitControllerBase::ParamWithName(const std::string& name,

@@ -28,13 +28,12 @@ void CUnitController::globalsInit()
     Defaults = CGlobals::UserDefaults();
     static std::once_flag updated;
     std::call_once(updated, [this] { globalsUpdate(*Defaults); });
-    Messenger = std::make_unique<CInterProcessMessenger>(Defaults, [this, alive = Alive()](const std::string& message, bool fromSelf) {
-        if (!alive.expired())
-            globalsReceiveMessage(message, fromSelf);
-    });
-    // The messenger's key holds one message at a time, so another process's
-    // message can overtake ours before it is read; the libraries' own keys
-    // are watched as well, and no change to them is missed.
+    // The messenger tells our own app and the other units; a unit hears
+    // library changes from the libraries' own keys instead, because the
+    // messenger's key holds one message at a time and another process's
+    // message can overtake ours before it is read. So no change is missed,
+    // and none is loaded twice.
+    Messenger = std::make_unique<CInterProcessMessenger>(Defaults, nullptr);
     for (const char* key : kLibraries)
         m_libraryObservers.push_back(Defaults->AddObserver(key, [this, alive = Alive()](const std::string& changed) {
             if (!alive.expired())

@@ -7,45 +7,15 @@
 #include "dsp/CMath.h"
 #include "storage/CFiles.h"
 #include "storage/TextHelpers.h"
-#include "sys/archive/KeyedArchive.h"
-
-#include <mutex>
 
 namespace lw {
 
-namespace {
-
-std::string TextOf(const CPlist* preset, const char* key)
-{
-    const CPlist* v = preset ? preset->Find(key) : nullptr;
-    return v && v->AsString() ? *v->AsString() : std::string();
-}
-
-} // namespace
-
 std::vector<std::string> CUnitController::presetsListedIDs() const
 {
-    // The list's sort text: "0 <name>      Z|<date>|<ID>"; with favourites
-    // shown only, the current preset stays listed while it is unchanged.
-    std::vector<std::string> ids, keys;
-    for (const auto& [id, record] : *PresetLibrary.Presets.AsDictionary()) {
-        const CPlist* preset = record.Find("Preset");
-        auto text = [preset](const char* key) {
-            const CPlist* v = preset ? preset->Find(key) : nullptr;
-            return v && v->AsString() ? *v->AsString() : std::string();
-        };
-        const CPlist* mark = preset ? preset->Find("Favorite") : nullptr;
-        const bool favorite = mark && mark->BoolValue();
-        const bool current = id == Settings.Preset_ID.value_or("") && !Settings.curset_Modified;
-        if (Settings.presets_ShowFavorites && !favorite && !current)
-            continue;
-        ids.push_back(id);
-        keys.push_back("0 " + text("Name") + "      Z|" + text("Date") + "|" + id);
-    }
-    std::vector<std::string> listed;
-    for (size_t i : IndexFromStrings(keys))
-        listed.push_back(ids[i]);
-    return listed;
+    std::vector<std::string> ids;
+    for (const CLibraryItem& item : presetsLibraryItems())
+        ids.push_back(item.id);
+    return ids;
 }
 
 void CUnitController::midiSelectPresetItem(int index)
@@ -90,21 +60,25 @@ std::optional<std::string> CUnitController::presetsInstallSample(const std::stri
 
 std::vector<CLibraryItem> CUnitController::presetsLibraryItems() const
 {
+    // With favourites shown only, the current preset stays listed while it
+    // is unchanged. The list sorts by "0 <name>      Z|<date>|<ID>".
     std::vector<CLibraryItem> items;
-    const std::vector<std::string> listed = presetsListedIDs();
+    std::vector<std::string> keys;
     const bool withMode = Settings.presets_IncludePlayMode;
-    for (const std::string& id : listed) {
-        const CPlist* preset = PresetLibrary.Presets.Find(id)->Find("Preset");
+    for (const auto& [id, record] : *PresetLibrary.Presets.AsDictionary()) {
+        const CPlist* preset = record.Find("Preset");
         CLibraryItem item;
         item.id = id;
-        const std::string name = TextOf(preset, "Name");
-        item.sortText = "0 " + name + "      Z|" + TextOf(preset, "Date") + "|" + id;
+        const CPlist* favorite = preset ? preset->Find("Favorite") : nullptr;
+        item.favorite = favorite && favorite->BoolValue();
+        item.selected = id == Settings.Preset_ID.value_or("") && !Settings.curset_Modified;
+        if (Settings.presets_ShowFavorites && !item.favorite && !item.selected)
+            continue;
+        const std::string name = CPresetLibrary::Text(preset, "Name");
+        item.sortText = "0 " + name + "      Z|" + CPresetLibrary::Text(preset, "Date") + "|" + id;
         std::string first, second;
         SmartSplit(name, first, second, false);
         item.lines = first + "|" + second;
-        item.selected = id == Settings.Preset_ID.value_or("") && !Settings.curset_Modified;
-        const CPlist* favorite = preset ? preset->Find("Favorite") : nullptr;
-        item.favorite = favorite && favorite->BoolValue();
         std::string prefix;
         if (withMode && preset) {
             const CPlist* voice = preset->Find("Voice Mode");
@@ -117,9 +91,13 @@ std::vector<CLibraryItem> CUnitController::presetsLibraryItems() const
                 item.mode = 'L', prefix = "Life";
         }
         item.spoken = prefix + "Preset " + name;
+        keys.push_back(item.sortText);
         items.push_back(std::move(item));
     }
-    return items;
+    std::vector<CLibraryItem> sorted;
+    for (size_t i : IndexFromStrings(keys))
+        sorted.push_back(std::move(items[i]));
+    return sorted;
 }
 
 void CUnitController::presetMenu(int32_t which)
@@ -170,7 +148,7 @@ void CUnitController::presetMenu(int32_t which)
             menu.actions = {{"Duplicate", false, act([&lib] { lib.presetDuplicate(); })}};
         } else if (type == FourCC("modi")) {
             const CPlist* record = lib.Presets.Find(Settings.Preset_ID.value_or(""));
-            if (record && TextOf(record->Find("Preset"), "Name") == name)
+            if (record && CPresetLibrary::Text(record->Find("Preset"), "Name") == name)
                 menu.actions = {{"Save as new", false, act([&lib] { lib.cursetSaveAsNew(true); })},
                     {"Save over library preset", true, act([&lib] { lib.cursetSaveAsNew(false); })}};
             else

@@ -12,20 +12,16 @@
 
 namespace lw {
 
-namespace {
-
-std::string StringOf(const CPlist* value)
-{
-    const std::string* s = value ? value->AsString() : nullptr;
-    return s ? *s : std::string();
-}
-
-} // namespace
-
 CPresetLibrary::CPresetLibrary(CSettings& settings, Host& host)
     : m_settings(settings)
     , m_host(host)
 {
+}
+
+std::string CPresetLibrary::Text(const CPlist* fields, std::string_view key)
+{
+    const CPlist* v = fields ? fields->Find(key) : nullptr;
+    return v && v->AsString() ? *v->AsString() : std::string();
 }
 
 std::string CPresetLibrary::CurrentDateTimeForSort()
@@ -58,7 +54,7 @@ std::vector<std::string> CPresetLibrary::Names() const
     std::vector<std::string> names;
     for (const auto& [id, record] : *Presets.AsDictionary())
         if (const CPlist* preset = record.Find("Preset"))
-            names.push_back(StringOf(preset->Find("Name")));
+            names.push_back(Text(preset, "Name"));
     return names;
 }
 
@@ -83,7 +79,7 @@ bool CPresetLibrary::presetItemSelectWithName(const std::string& name)
 {
     for (const auto& [id, record] : *Presets.AsDictionary()) {
         const CPlist* preset = record.Find("Preset");
-        if (preset && StringOf(preset->Find("Name")) == name)
+        if (preset && Text(preset, "Name") == name)
             return presetItemSelect(id);
     }
     return false;
@@ -401,7 +397,7 @@ std::vector<std::string> CPresetLibrary::presetsLinkedToSample(const std::string
     std::vector<std::string> ids;
     for (const auto& [id, record] : *Presets.AsDictionary()) {
         const CPlist* select = record.Find("Sample Select");
-        if (select && StringOf(select->Find("ID")) == sampleID)
+        if (select && Text(select, "ID") == sampleID)
             ids.push_back(id);
     }
     return ids;

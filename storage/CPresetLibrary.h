@@ -93,6 +93,9 @@ public:
     std::vector<std::string> presetsLinkedToSample(const std::string& sampleID) const;
     void presetsRemoveSampleLink(const std::string& sampleID);
 
+    // The text under key in a record's section (null for none), or "".
+    static std::string Text(const CPlist* fields, std::string_view key);
+
     // "yyyy-MM-dd HH:mm:ss.SS" in local time: dates that sort as text.
     static std::string CurrentDateTimeForSort();
 

@@ -178,19 +178,18 @@ bool WritePresets(std::ostream& manifest, std::ostream& presets)
             break;
         }
         for (const std::string& id : controller->presetsListedIDs()) {
-            const CPlist* preset = controller->PresetLibrary.Presets.Find(id)->Find("Preset");
-            const CPlist* name = preset ? preset->Find("Name") : nullptr;
-            if (!name || !name->AsString() || !controller->presetItemSelectWithName(*name->AsString()))
+            const std::string name = CPresetLibrary::Text(controller->PresetLibrary.Presets.Find(id)->Find("Preset"), "Name");
+            if (name.empty() || !controller->PresetLibrary.presetItemSelect(id))
                 continue;
             CMainQueue::Get().Pump();
             const std::optional<std::string> state = FullStateText(*unit);
             if (!state)
                 continue;
-            const std::string uri = std::string(k.uri) + "#preset-" + Slug(*name->AsString());
+            const std::string uri = std::string(k.uri) + "#preset-" + Slug(name);
             manifest << "<" << uri << ">\n    a pset:Preset ;\n    lv2:appliesTo <" << k.uri << "> ;\n"
                      << "    rdfs:seeAlso <presets.ttl> .\n\n";
             presets << "<" << uri << ">\n    a pset:Preset ;\n    lv2:appliesTo <" << k.uri << "> ;\n"
-                    << "    rdfs:label " << Quoted(*name->AsString()) << " ;\n"
+                    << "    rdfs:label " << Quoted(name) << " ;\n"
                     << "    state:state [\n        <" << kStateKey << "> " << LongString(*state) << "\n    ] .\n\n";
         }
         unit.reset();

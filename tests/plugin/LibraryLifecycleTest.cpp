@@ -102,7 +102,7 @@ TEST(LibraryLifecycle, AFreshUnitStartsOnItsKindsPresetWhicheverStageComesFirst)
             EXPECT_EQ(p->value(), audioFirst->m_parameterTree->parameterWithAddress(p->address())->value()) << p->identifier();
     }
     // A host that restores its saved state keeps it: no preset is selected.
-    const CPlist saved = CSettings().Export("Globals|Preset|Sample Select|Sample Transport", true);
+    const CPlist saved = CUnitController::BuiltInState();
     const auto restored = Started("aufx", true, &saved);
     EXPECT_EQ(restored->Settings.Preset_ID.value_or(""), "");
     EXPECT_EQ(restored->Settings.Voice_Mode, CSettings().Voice_Mode);

@@ -41,7 +41,7 @@ struct AUTestHost {
             return;
         unit->requestViewController([this](lw::au::AUViewController* v) { controller = dynamic_cast<lw::CUnitController*>(v); });
         if (plain && controller)
-            controller->SetAdditionalState(lw::CSettings().Export("Globals|Preset|Sample Select|Sample Transport", true));
+            controller->SetAdditionalState(lw::CUnitController::BuiltInState());
         host = std::make_unique<lw::au::AUOfflineHost>(unit);
     }
 

@@ -90,12 +90,9 @@ int ListPresets()
         std::fputs("larkwell-render: cannot load the unit to read its library\n", stderr);
         return 1;
     }
-    for (const std::string& id : controller->presetsListedIDs()) {
-        const CPlist* preset = controller->PresetLibrary.Presets.Find(id)->Find("Preset");
-        const CPlist* name = preset ? preset->Find("Name") : nullptr;
-        const CPlist* favorite = preset ? preset->Find("Favorite") : nullptr;
-        std::printf("%s%s\n", favorite && favorite->BoolValue() ? "* " : "  ",
-            name && name->AsString() ? name->AsString()->c_str() : "");
+    for (const CLibraryItem& item : controller->presetsLibraryItems()) {
+        const std::string name = CPresetLibrary::Text(controller->PresetLibrary.Presets.Find(item.id)->Find("Preset"), "Name");
+        std::printf("%s%s\n", item.favorite ? "* " : "  ", name.c_str());
     }
     return 0;
 }
@@ -314,7 +311,7 @@ int main(int argc, char** argv)
     CMainQueue::Get().Pump();
     if (options.plain) {
         CPlist state;
-        state.Set("settingsAppController", CSettings().Export("Globals|Preset|Sample Select|Sample Transport", true));
+        state.Set("settingsAppController", CUnitController::BuiltInState());
         unit->setFullState(state);
         CMainQueue::Get().Pump();
     }
