@@ -3,6 +3,7 @@
 // foreign values ignored, and a message from another process.
 
 #include "messaging/CInterProcessMessenger.h"
+#include "support/ChildTest.h"
 #include "sys/foundation/CHostClock.h"
 #include "sys/foundation/CMainQueue.h"
 
@@ -10,7 +11,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -85,17 +85,7 @@ TEST(Messenger, AMessageFromAnotherProcessArrives)
     auto defaults = std::make_shared<CUserDefaults>("messages", folder);
     Heard heard;
     CInterProcessMessenger m(defaults, heard.Receiver());
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::setenv("LW_MESSENGER_FOLDER", folder.c_str(), 1);
-        ::execl("/proc/self/exe", "child", "--gtest_filter=Messenger.DISABLED_SendOneAndLeave",
-            "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(lwtest::RunTestInChild("Messenger.DISABLED_SendOneAndLeave", "LW_MESSENGER_FOLDER", folder));
     const double end = CHostClock::Seconds() + 5;
     while (heard.messages.empty() && CHostClock::Seconds() < end)
         Settle(0.05);

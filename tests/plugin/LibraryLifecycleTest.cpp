@@ -8,6 +8,7 @@
 #include "plugin/LarkwellComponents.h"
 #include "storage/CFiles.h"
 #include "support/AUTestHost.h"
+#include "support/ChildTest.h"
 #include "sys/foundation/CHostClock.h"
 #include "sys/foundation/CMainQueue.h"
 
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -137,17 +137,8 @@ TEST(LibraryLifecycle, APresetSavedInAnotherProcessAppearsWithoutRestart)
     lwtest::AUTestHost here;
     ASSERT_TRUE(here.controller);
     const std::string name = "FROM PROCESS " + std::to_string(::getpid());
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::setenv("LW_CHILD_PRESET", name.c_str(), 1);
-        ::execl("/proc/self/exe", "child", "--gtest_filter=LibraryLifecycle.DISABLED_SaveOnePresetAndLeave",
-            "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process failed";
+    ASSERT_TRUE(lwtest::RunTestInChild("LibraryLifecycle.DISABLED_SaveOnePresetAndLeave", "LW_CHILD_PRESET", name))
+        << "the other process failed";
     EXPECT_TRUE(PumpUntil([&] { return HasPresetNamed(*here.controller, name); }))
         << "the preset the other process saved never arrived";
 }
