@@ -330,6 +330,8 @@ void CEngine::ProcessSpan(int hostOffset, int hostFrames, int& eventCursor)
 
     const float outputTarget = playmode == FourCC("tape") ? 0.0f : std::pow(10.0f, LeftRightKnob(Settings.Output_Gain));
     RampGain(State.volumePost, outputTarget, outL, outR, N);
+    if (audioplayer)
+        audioplayer->MixInto(outL, outR, N);
 
     if (m_conv_in_use) {
         int count = hostFrames;

@@ -30,6 +30,7 @@
 #include "dsp/CVocoder.h"
 #include "engine/CEngineBase.h"
 #include "engine/CTapeSink.h"
+#include "engine/CTapeSource.h"
 
 #include <cstdint>
 
@@ -105,6 +106,7 @@ public:
     CAudioAutoGain AutoGain;
     CNoiseGate NoiseGate;
     CTapeSink* audiowriter = nullptr; // set while a tape records
+    CTapeSource* audioplayer = nullptr; // set while a tape is loaded (changed under AudioLock)
     bool S_samplerDidLoop = false;
     bool S_ArpDidTrigger = false;
     float W_slew = 0, T_strobo = 0, T_delay = 0, T_arp = 0;

@@ -45,6 +45,7 @@ CUnitController::~CUnitController()
 {
     if (m_displayTimer)
         m_displayTimer->Invalidate();
+    tapeShutdown();
     Messenger.reset();
     if (Defaults)
         for (CUserDefaults::ObserverToken token : m_libraryObservers)
@@ -316,6 +317,7 @@ void CUnitController::ReadyStep()
 void CUnitController::displayTimer()
 {
     m_hosttime = CHostClock::Seconds();
+    tapeUpdatePosition();
     // The intro plays on the screen, which is not built yet.
     if (m_hosttime - m_hoststarttime > 10.0 && State.Main == FourCC("on") && State.Intro == 0 && !m_isHostedByOwnApp)
         audioUnitAdaptSettings(true);
@@ -352,13 +354,6 @@ void CUnitController::Reset()
         false);
 }
 
-void CUnitController::tapeSetState(int32_t state)
-{
-    // The tape recorder is not built yet: the only state it can take is off.
-    if (state == FourCC("off") && State.Tape != FourCC("off"))
-        State.Tape = FourCC("off");
-}
-
 void CUnitController::samplerFinishAll()
 {
     // The sampler library is not built yet; nothing is recording, importing
@@ -393,12 +388,6 @@ void CUnitController::cursetSetModified()
 void CUnitController::midiSelectSampleItem(int index)
 {
     // The sample library is not built yet: its view holds no items.
-}
-
-void CUnitController::tapeItemSelect(const Text& tapeID)
-{
-    // The tape library is not built yet: keep the choice so it is saved again.
-    Settings.Tape_ID = tapeID;
 }
 
 void CUnitController::midiConnectTo(uint32_t sourceID)

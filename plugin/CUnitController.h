@@ -15,10 +15,14 @@
 #include "plugin/CScreenHooks.h"
 #include "plugin/CUnitControllerBase.h"
 #include "storage/CPresetLibrary.h"
+#include "media/CTapePlayer.h"
+#include "media/CWavWriter.h"
 #include "messaging/CInterProcessMessenger.h"
 #include "sys/defaults/CUserDefaults.h"
 
+#include <functional>
 #include <memory>
+#include <thread>
 #include <string>
 #include <string_view>
 
@@ -81,7 +85,62 @@ public:
     // [any thread] Schedules cleanEngine on the main thread without waiting.
     void Reset();
 
+    // The tape recorder (our own app only; other hosts get the "TAPE" notice).
+    // A state change stops what ran, closes a recording, and loads the tape
+    // with the ID when it is a different one.
     void tapeSetState(int32_t state) override;
+    void tapeSetState(int32_t state, const Text& ID, bool verbose = true);
+    void tapeStop();
+    void tapePlay();
+    void tapePauseThenStop();
+    void tapeTogglePlayPause();
+    void tapeToggleRec();
+    // A new "NEW RECORDING" tape, recording at once.
+    void tapeRec();
+    void tapeSeek(float fraction);
+    void audioPlayerDidFinishPlaying();
+    // Per display refresh: the position of a playing tape, the time recorded.
+    void tapeUpdatePosition();
+    bool tapeIsNotRecording();
+    // Every library operation starts here: false while recording or with no
+    // tape selected (with a notice); a playing tape pauses.
+    bool tapeSelectedAndOff();
+    void tapeMore();
+    void tapeDeletePopup();
+    void tapeDelete();
+    void tapeRename();
+    void tapeRenameTo(const std::string& ID, const std::string& typed);
+    // The pasteboard's audio as a new tape (16-bit stereo 44.1 kHz); false
+    // when there is none or it could not be converted.
+    bool tapeImport();
+    void tapeExport();
+    // 0: the WAV itself; a positive bit rate: AAC in ".m4a", encoded in the
+    // background with progress; negative: nothing.
+    void tapeExportWithBitrate(int bitRate);
+    void tapeEncodingCancel();
+    // [any thread] A background export is running.
+    bool tapeExporting() const { return m_tapeExportThread.joinable(); }
+    std::string tapeExportName(const std::string& extension) const;
+    std::vector<CLibraryItem> tapesLibraryItems() const;
+    void tapesSyncLibraryItemsAnimated(bool animated);
+    // Frames the last recording dropped because the disk fell behind, and
+    // why its writing failed, if it did.
+    int64_t tapeDroppedFrames() const { return m_tapeDropped; }
+    const std::string& tapeError() const { return m_tapeError; }
+    // Tests put the recorder's file calls somewhere they can watch.
+    void SetTapeSinkFactory(std::function<std::unique_ptr<CWavSink>()> factory) { m_tapeSinkFactory = std::move(factory); }
+    CWavWriter* tapeWriter() { return m_tapeWriter.get(); }
+    CTapePlayer* tapePlayer() { return m_tapePlayer.get(); }
+    static std::string TAPE_Path(const std::string& ID);
+    static std::string FLS_Path(const std::string& ID);
+    static std::string VOL_Path(const std::string& ID);
+    // Tapes a crash cut short get their header back.
+    static void tapesRepairInterrupted(const CPlist& tapes);
+    // A file handed to the user under name (in the temporary folder), moved
+    // there or copied.
+    void globalsExport(const std::string& file, const std::string& name, const std::string& typeDescription,
+        const std::string& anchor, bool move);
+
     void samplerFinishAll() override;
     void samplerSetFluentPointersLoop() override;
     bool sampleReadyForPlayVerbose(bool verbose) override;
@@ -177,7 +236,17 @@ private:
     std::optional<std::string> presetsInstallSample(const std::string& id, const CPlist& settings, const CPlist& wave,
         const CPlist& volume) override;
 
+    void tapeLoadPlayer(const std::string& ID);
+    void tapeDropPlayer();
+    void tapeShutdown();
+
     CScreenHooks* m_screen = &CScreenHooks::Silent();
+    std::unique_ptr<CWavWriter> m_tapeWriter;
+    std::unique_ptr<CTapePlayer> m_tapePlayer;
+    std::function<std::unique_ptr<CWavSink>()> m_tapeSinkFactory;
+    std::thread m_tapeExportThread;
+    int64_t m_tapeDropped = 0;
+    std::string m_tapeError;
     std::vector<CUserDefaults::ObserverToken> m_libraryObservers;
     std::shared_ptr<CTime::Timer> m_displayTimer;
 };

@@ -27,7 +27,10 @@ void CUnitController::globalsInit()
 {
     Defaults = CGlobals::UserDefaults();
     static std::once_flag updated;
-    std::call_once(updated, [this] { globalsUpdate(*Defaults); });
+    std::call_once(updated, [this] {
+        globalsUpdate(*Defaults);
+        tapesRepairInterrupted(LibraryFrom(*Defaults, "Tapes"));
+    });
     // The messenger tells our own app and the other units; a unit hears
     // library changes from the libraries' own keys instead, because the
     // messenger's key holds one message at a time and another process's

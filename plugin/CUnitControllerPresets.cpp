@@ -205,14 +205,7 @@ void CUnitController::cursetExport()
         const std::optional<std::vector<uint8_t>> bytes = CFiles::Read(CFiles::LibraryPath(file));
         return bytes ? std::optional<CPlist>(CPlist(*bytes)) : std::nullopt;
     });
-    // The name is the user's text: it names a file, never a folder.
-    std::string name = Settings.Preset_Name.value_or("");
-    for (char& c : name)
-        if (c == '/' || c == '\0')
-            c = '-';
-    if (name.empty() || name == "." || name == "..")
-        name = "PRESET";
-    const std::string path = CFiles::TempPath(name + ".lwp");
+    const std::string path = CFiles::TempPath(SafeFileName(Settings.Preset_Name.value_or(""), "PRESET") + ".lwp");
     if (data.empty() || !CFiles::Write(path, data, false)) {
         m_screen->DisplayText("ERROR", "PRESET EXPORT", 3, 2.0);
         return;

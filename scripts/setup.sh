@@ -6,9 +6,11 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
   libsndfile1-dev libsamplerate0-dev libplist-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswresample-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   espeak-ng sox
   lv2-dev liblilv-dev lv2file jalv jackd2 libjack-jackd2-dev sordi dpf-source
+  libasound2-dev
 )
 
 missing=()

@@ -123,4 +123,15 @@ std::string RandomString(int count, const std::vector<std::string>& words, std::
     return s;
 }
 
+std::string SafeFileName(std::string_view text, std::string_view fallback)
+{
+    std::string name(text);
+    for (char& c : name)
+        if (c == '/' || c == '\0')
+            c = '-';
+    if (name.empty() || name == "." || name == "..")
+        return std::string(fallback);
+    return name;
+}
+
 } // namespace lw

@@ -28,6 +28,10 @@ std::map<std::string, std::string> MutableDictionaryFromString(std::string_view 
 // the blank nearest the middle (the first on a tie); both lines trimmed.
 void SmartSplit(std::string_view text, std::string& first, std::string& second, bool useHyphen);
 
+// The user's text as the name of a file in a folder we choose: "/" and NUL
+// become "-", so it never names a path elsewhere; "", "." and ".." become
+// fallback.
+std::string SafeFileName(std::string_view text, std::string_view fallback);
 // The permutation that sorts strings (plain byte comparison; equal strings
 // keep their order).
 std::vector<size_t> IndexFromStrings(const std::vector<std::string>& strings);

@@ -9,6 +9,7 @@
 #include "storage/CFiles.h"
 #include "support/AUTestHost.h"
 #include "support/ChildTest.h"
+#include "support/RecordingScreen.h"
 #include "sys/foundation/CHostClock.h"
 #include "sys/foundation/CMainQueue.h"
 
@@ -24,43 +25,8 @@ using namespace lw;
 
 namespace {
 
-struct RecordingScreen : CScreenHooks {
-    std::vector<std::string> texts, alerts;
-    void DisplayText(const std::string& first, const std::string& second, int level, double seconds) override
-    {
-        texts.push_back(first + " / " + second + " @" + std::to_string(level));
-    }
-    std::vector<CMenuAction> lastActions;
-    std::vector<CMenu> menus;
-    std::string shared;
-    std::function<void(const std::string&)> nameDone;
-    void Alert(const std::string& title, const std::string& message, const std::vector<CMenuAction>& actions) override
-    {
-        alerts.push_back(title + "|" + message + "|" + (actions.empty() ? "" : actions.front().title));
-        lastActions = actions;
-    }
-    void ShowMenu(const CMenu& menu) override { menus.push_back(menu); }
-    std::vector<std::string> urls;
-    void OpenURL(const std::string& url, const std::string& title) override { urls.push_back(url + " | " + title); }
-    void ShareFile(const std::string& path, const std::string&, const std::string&) override { shared = path; }
-    void EditName(const std::string&, const std::string&, std::function<void(const std::string&)> done) override
-    {
-        nameDone = std::move(done);
-    }
-};
-
-// Runs the main queue until done() or seconds pass.
-bool PumpUntil(const std::function<bool()>& done, double seconds = 5.0)
-{
-    const double end = CHostClock::Seconds() + seconds;
-    while (!done()) {
-        if (CHostClock::Seconds() > end)
-            return false;
-        CMainQueue::Get().Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using lwtest::PumpUntil;
+using lwtest::RecordingScreen;
 
 bool HasPresetNamed(const CUnitController& c, const std::string& name)
 {

@@ -2,6 +2,8 @@
 #include "sys/archive/PlistBinary.h"
 #include "sys/foundation/CMainQueue.h"
 
+#include "support/RecordingScreen.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -90,17 +92,7 @@ std::vector<uint8_t> NestedArrays(uint32_t depth, bool cyclic)
     return out;
 }
 
-bool PumpUntil(const std::function<bool()>& done, double seconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        CMainQueue::Get().Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using lwtest::PumpUntil;
 
 // Starts defaults_peer with its standard input on input (/dev/null when -1).
 pid_t StartPeer(const std::vector<std::string>& args, int input = -1)

@@ -94,6 +94,9 @@ const char* RenderUsage()
            "                       no effects), as a host restoring such a state would\n"
            "  --list-presets       list the preset library\n"
            "  --export-preset FILE write the settings the render starts from as such a file\n"
+           "  --tape-out FILE      record the render with the tape recorder, as the Larkwell app does,\n"
+           "                       and export the tape to FILE: .wav (16-bit) or .m4a (AAC 128 kbps);\n"
+           "                       the tape is not kept in the library\n"
            "  --set NAME=VALUE     set a setting (field name such as Voice_Mode, Delay_Mix) or a\n"
            "                       host parameter (four-character address such as DeMi); VALUE is a\n"
            "                       number, true/false or a code such as robo; repeatable\n"
@@ -143,14 +146,22 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& out, s
                 return false;
             }
             out.sets.emplace_back(std::string(v.substr(0, eq)), std::string(v.substr(eq + 1)));
-        } else if (arg == "--preset" || arg == "--export-preset" || arg == "--midi") {
+        } else if (arg == "--preset" || arg == "--export-preset" || arg == "--midi" || arg == "--tape-out") {
             if (!value(v))
                 return false;
             if (v.empty()) {
                 error = std::string(arg) + " needs a file name";
                 return false;
             }
-            (arg == "--preset" ? out.preset : arg == "--midi" ? out.midi : out.exportPreset) = std::string(v);
+            if (arg == "--tape-out" && !(v.ends_with(".wav") || v.ends_with(".m4a")) ) {
+                error = "--tape-out FILE must end in .wav or .m4a, not '" + std::string(v) + "'";
+                return false;
+            }
+            (arg == "--preset"      ? out.preset
+                : arg == "--midi"   ? out.midi
+                : arg == "--tape-out" ? out.tapeOut
+                                    : out.exportPreset)
+                = std::string(v);
         } else if (arg == "--automate") {
             if (!value(v))
                 return false;

@@ -33,6 +33,7 @@ struct RenderOptions {
     std::string preset;       // a file or a library preset's name, applied first
     bool plain = false;       // start from the built-in settings, not the preset a fresh unit selects
     std::string exportPreset; // the settings the render starts from
+    std::string tapeOut;      // the render recorded as a tape, exported here (.wav or .m4a)
     std::string midi;
     std::vector<Automation> automations;
     bool listEvents = false;

@@ -15,6 +15,7 @@
 #include "tools/render/FileSafety.h"
 #include "tools/render/MidiFile.h"
 #include "tools/render/RenderOptions.h"
+#include "tools/render/TapeOut.h"
 
 #include <cmath>
 #include <cstdio>
@@ -101,7 +102,7 @@ int ListPresets()
 // whatever the length of the input.
 bool RenderStreaming(CAudioFileReader& reader, au::AUOfflineHost& host, int block, int hostRate, size_t tailFrames,
     size_t expectedFrames, const std::string& path, SampleFormat format, const std::function<void(double)>& progress,
-    size_t& framesRead, std::string& error)
+    const std::function<void()>& afterBlock, size_t& framesRead, std::string& error)
 {
     framesRead = 0;
     CAudioFileWriter writer;
@@ -129,6 +130,8 @@ bool RenderStreaming(CAudioFileReader& reader, au::AUOfflineHost& host, int bloc
                 out[2 * static_cast<size_t>(i)] = left[static_cast<size_t>(i)];
                 out[2 * static_cast<size_t>(i) + 1] = right[static_cast<size_t>(i)];
             }
+            if (afterBlock)
+                afterBlock();
             if (!writer.Write(out.data(), n))
                 return false;
             used += static_cast<size_t>(n);
@@ -288,7 +291,13 @@ int main(int argc, char** argv)
             return Fail("the output '" + options.output + "' is " + what + "; choose another name");
         if (!options.exportPreset.empty() && SameFile(options.exportPreset, path))
             return Fail("--export-preset '" + options.exportPreset + "' is " + what + "; choose another name");
+        if (!options.tapeOut.empty() && SameFile(options.tapeOut, path))
+            return Fail("--tape-out '" + options.tapeOut + "' is " + what + "; choose another name");
     }
+    if (!options.tapeOut.empty() && (SameFile(options.tapeOut, options.output) || SameFile(options.tapeOut, options.exportPreset)))
+        return Fail("--tape-out '" + options.tapeOut + "' is another output of this render; choose another name");
+    if (!options.tapeOut.empty() && !CanWrite(options.tapeOut))
+        return Fail("--tape-out: cannot write '" + options.tapeOut + "'");
     if (!options.exportPreset.empty() && SameFile(options.exportPreset, options.output))
         return Fail("--export-preset and the output are the same file '" + options.output + "'");
     const std::string temporary = TemporaryPathFor(options.output);
@@ -383,12 +392,25 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "larkwell-render: note: %zu event%s after the end of the render (see --tail)\n", late,
                 late == 1 ? " falls" : "s fall");
     }
+    TapeOut tape;
+    if (!options.tapeOut.empty() && !tape.Start(*unit, *controller, error))
+        return Fail("--tape-out: " + error);
+    std::function<void()> afterBlock;
+    if (!options.tapeOut.empty())
+        afterBlock = [&tape] { tape.Throttle(); };
     RemoveOnSignal(temporary);
     size_t framesRead = 0;
-    if (!RenderStreaming(reader, host, options.block, hostRate, tailFrames, expectedFrames, temporary, options.format,
-            progress, framesRead, error)) {
+    const bool rendered = RenderStreaming(reader, host, options.block, hostRate, tailFrames, expectedFrames, temporary,
+        options.format, progress, afterBlock, framesRead, error);
+    std::string tapeError;
+    const bool taped = options.tapeOut.empty() || tape.Finish(options.tapeOut, showProgress, tapeError);
+    if (!rendered) {
         std::remove(temporary.c_str());
         return Fail(error);
+    }
+    if (!taped) {
+        std::remove(temporary.c_str());
+        return Fail("--tape-out: " + tapeError);
     }
     if (framesRead == 0) {
         std::remove(temporary.c_str());

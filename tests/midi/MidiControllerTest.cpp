@@ -1,0 +1,92 @@
+// The controller's MIDI operations with a real JACK source: the saved
+// source is found again by its name's ID, its notes reach the engine's keys,
+// and unplugging it leaves the setting at None with a notice.
+
+#include "midi/CMidiReceiver.h"
+#include "plugin/CUnitControllerMidi.h"
+#include "storage/Identifiers.h"
+#include "support/EngineHarness.h"
+#include "tests/midi/MidiPeers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace lw;
+using lwtest::WaitFor;
+
+namespace {
+
+// The controller's receiver and listener, as the controller holds them.
+struct MidiWiring final : CMidiReceiverListener {
+    explicit MidiWiring(CUnitController& unit) : c(unit) {}
+    ~MidiWiring() { MidiExit(c, midi); }
+    void midiReceive(double t, int count, const uint32_t* words) override { MidiReceive(c, t, count, words); }
+    void midiSetupChanged() override { MidiSetupChanged(c, midi); }
+    CUnitController& c;
+    CMidiReceiver midi;
+};
+
+struct Notices final : CScreenHooks {
+    void DisplayText(const std::string& first, const std::string& second, int level, double) override
+    {
+        texts.push_back(first + " / " + second + " @" + std::to_string(level));
+    }
+    void ShowMenu(const CMenu& menu) override { menus.push_back(menu); }
+    std::vector<std::string> texts;
+    std::vector<CMenu> menus;
+};
+
+} // namespace
+
+TEST(MidiController, TheSavedSourceIsFoundByNamePlaysKeysAndIsLetGoWhenUnplugged)
+{
+    lwtest::JackServer server;
+    if (!server.Started())
+        GTEST_SKIP() << "no JACK server could be started here (jackd -d dummy)";
+    lwtest::EngineHarness h;
+    CUnitController& unit = *h.unit;
+    Notices screen;
+    unit.SetScreen(&screen);
+    lwtest::JackPeer peer;
+    ASSERT_TRUE(peer.Open());
+    ASSERT_TRUE(peer.AddPort("keys"));
+    const uint32_t id = StringHash32(peer.ListedName());
+
+    // A saved source that is not there: connected to nothing, saved as None.
+    MidiWiring wiring(unit);
+    unit.Settings.MidiSourceID = StringHash32("gone:keys");
+    MidiInit(unit, wiring.midi, wiring);
+    ASSERT_TRUE(wiring.midi.Inited()) << wiring.midi.System().Error(CMidiSystemKind::Jack);
+    EXPECT_EQ(unit.Settings.MidiSourceID, static_cast<uint32_t>(kMidiNone));
+
+    // The picker lists the source; choosing it connects it and saves its ID.
+    const std::shared_ptr<int> alive = std::make_shared<int>(0);
+    MidiSourceChange(unit, wiring.midi, alive);
+    ASSERT_EQ(screen.menus.size(), 1u);
+    const CMenu& menu = screen.menus.back();
+    EXPECT_EQ(menu.title, "Select Midi Source");
+    const auto choice = std::find_if(menu.actions.begin(), menu.actions.end(),
+        [&](const CMenuAction& a) { return a.title == peer.ListedName(); });
+    ASSERT_NE(choice, menu.actions.end());
+    choice->action();
+    EXPECT_EQ(unit.Settings.MidiSourceID, id);
+    EXPECT_EQ(wiring.midi.m_connectedName, peer.ListedName());
+
+    peer.Send({0x90, 60, 100});
+    EXPECT_TRUE(WaitFor([&] { return unit.State.MidiKey[60]; }));
+    peer.Send({0x90, 60, 0});
+    EXPECT_TRUE(WaitFor([&] { return !unit.State.MidiKey[60]; }));
+
+    peer.RemovePort();
+    ASSERT_TRUE(WaitFor([&] { return !screen.texts.empty(); }));
+    EXPECT_EQ(screen.texts.front(), "DISCONNECTED / MIDI @10");
+    EXPECT_EQ(unit.Settings.MidiSourceID, static_cast<uint32_t>(kMidiNone));
+
+    // Plugged in again, it is listed but not reconnected by itself.
+    ASSERT_TRUE(peer.AddPort("keys"));
+    ASSERT_TRUE(WaitFor([&] { return wiring.midi.Sources().Find(std::to_string(static_cast<int>(id))) != nullptr; }));
+    EXPECT_EQ(wiring.midi.m_connectedID, kMidiNone);
+    EXPECT_EQ(unit.Settings.MidiSourceID, static_cast<uint32_t>(kMidiNone));
+}

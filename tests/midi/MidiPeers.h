@@ -1,0 +1,260 @@
+#pragma once
+// The other side of the MIDI tests: a JACK server of the test's own
+// (jackd -d dummy under a name no other test uses) and a program with one
+// MIDI output port, on JACK or on the ALSA sequencer, that comes and goes
+// and sends notes.
+
+#include "sys/foundation/CMainQueue.h"
+#include "sys/midi/CMidiSystem.h"
+
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace lwtest {
+
+// Pumps the main queue until done() holds; false after seconds without.
+template <typename Fn>
+bool WaitFor(Fn&& done, double seconds = 10.0)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        lw::CMainQueue::Get().Pump();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// jackd with the dummy driver, named for this process; JACK_DEFAULT_SERVER
+// points every client of the process at it. Started() is false where no
+// server can run.
+class JackServer {
+public:
+    JackServer() : m_name("lwmidi" + std::to_string(getpid()))
+    {
+        setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            // Synchronous, with a generous client timeout: the server waits
+            // for every client each cycle, so a loaded machine (or a
+            // sanitizer) delays what a client sends instead of dropping it.
+            execlp("jackd", "jackd", "--no-realtime", "--sync", "-t", "5000", "-n", m_name.c_str(), "-d", "dummy", "-r",
+                "44100", "-p", "256", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 200 && m_pid > 0 && !m_started; ++i) {
+            jack_status_t status{};
+            if (jack_client_t* probe = jack_client_open("lwprobe", JackNoStartServer, &status)) {
+                jack_client_close(probe);
+                m_started = true;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+    }
+    ~JackServer()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            int status = 0;
+            for (int i = 0; i < 100 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+        }
+    }
+    bool Started() const { return m_started; }
+
+private:
+    std::string m_name;
+    pid_t m_pid = -1;
+    bool m_started = false;
+};
+
+// A program with one MIDI output port.
+class Peer {
+public:
+    virtual ~Peer() = default;
+    virtual bool Open() = 0;
+    virtual bool AddPort(const std::string& name) = 0;
+    virtual void RemovePort() = 0;
+    // The name the receiver lists the port under.
+    virtual std::string ListedName() = 0;
+    virtual void Send(const std::vector<uint8_t>& bytes) = 0;
+    // Connects the port to another program's input port of that name.
+    virtual bool ConnectTo(const std::string& input) = 0;
+};
+
+class JackPeer final : public Peer {
+public:
+    ~JackPeer() override
+    {
+        if (m_client)
+            jack_client_close(m_client);
+    }
+    bool Open() override
+    {
+        jack_status_t status{};
+        m_client = jack_client_open("lwpeer", JackNoStartServer, &status);
+        if (!m_client)
+            return false;
+        jack_set_process_callback(m_client, &JackPeer::Process, this);
+        return jack_activate(m_client) == 0;
+    }
+    bool AddPort(const std::string& name) override
+    {
+        m_port = jack_port_register(m_client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        return m_port != nullptr;
+    }
+    void RemovePort() override
+    {
+        // Off the graph while the port goes, so the process callback never
+        // holds a port that is being removed.
+        jack_deactivate(m_client);
+        jack_port_unregister(m_client, m_port.exchange(nullptr));
+        jack_activate(m_client);
+    }
+    std::string ListedName() override { return jack_port_name(m_port.load()); }
+    void Send(const std::vector<uint8_t>& bytes) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pending.push_back(bytes);
+    }
+    bool ConnectTo(const std::string& input) override
+    {
+        const char** names = jack_get_ports(m_client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
+        bool connected = false;
+        for (const char** n = names; n && *n && !connected; ++n)
+            if (jack_port_t* p = jack_port_by_name(m_client, *n); p && input == jack_port_short_name(p))
+                connected = jack_connect(m_client, jack_port_name(m_port.load()), *n) == 0;
+        jack_free(names);
+        return connected;
+    }
+
+private:
+    static int Process(jack_nframes_t frames, void* arg)
+    {
+        auto* self = static_cast<JackPeer*>(arg);
+        jack_port_t* port = self->m_port.load();
+        if (!port)
+            return 0;
+        void* buffer = jack_port_get_buffer(port, frames);
+        jack_midi_clear_buffer(buffer);
+        if (self->m_mutex.try_lock()) {
+            for (const std::vector<uint8_t>& m : self->m_pending)
+                jack_midi_event_write(buffer, 0, m.data(), m.size());
+            self->m_pending.clear();
+            self->m_mutex.unlock();
+        }
+        return 0;
+    }
+
+    jack_client_t* m_client = nullptr;
+    std::atomic<jack_port_t*> m_port{nullptr};
+    std::mutex m_mutex;
+    std::vector<std::vector<uint8_t>> m_pending;
+};
+
+class AlsaPeer final : public Peer {
+public:
+    ~AlsaPeer() override
+    {
+        if (m_encoder)
+            snd_midi_event_free(m_encoder);
+        if (m_seq)
+            snd_seq_close(m_seq);
+    }
+    bool Open() override
+    {
+        if (snd_seq_open(&m_seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) {
+            m_seq = nullptr;
+            return false;
+        }
+        snd_seq_set_client_name(m_seq, "lwpeer");
+        return snd_midi_event_new(64, &m_encoder) >= 0;
+    }
+    bool AddPort(const std::string& name) override
+    {
+        m_portName = name;
+        m_port = snd_seq_create_simple_port(m_seq, name.c_str(), SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+            SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+        return m_port >= 0;
+    }
+    void RemovePort() override { snd_seq_delete_simple_port(m_seq, m_port); }
+    std::string ListedName() override { return "lwpeer: " + m_portName; }
+    void Send(const std::vector<uint8_t>& bytes) override
+    {
+        size_t pos = 0;
+        while (pos < bytes.size()) {
+            snd_seq_event_t ev;
+            snd_seq_ev_clear(&ev);
+            const long used = snd_midi_event_encode(m_encoder, bytes.data() + pos, static_cast<long>(bytes.size() - pos), &ev);
+            if (used <= 0)
+                return;
+            pos += static_cast<size_t>(used);
+            if (ev.type == SND_SEQ_EVENT_NONE)
+                continue;
+            snd_seq_ev_set_source(&ev, m_port);
+            snd_seq_ev_set_subs(&ev);
+            snd_seq_ev_set_direct(&ev);
+            snd_seq_event_output_direct(m_seq, &ev);
+        }
+    }
+    bool ConnectTo(const std::string& input) override
+    {
+        snd_seq_client_info_t* c = nullptr;
+        snd_seq_port_info_t* p = nullptr;
+        snd_seq_client_info_alloca(&c);
+        snd_seq_port_info_alloca(&p);
+        snd_seq_client_info_set_client(c, -1);
+        while (snd_seq_query_next_client(m_seq, c) >= 0) {
+            snd_seq_port_info_set_client(p, snd_seq_client_info_get_client(c));
+            snd_seq_port_info_set_port(p, -1);
+            while (snd_seq_query_next_port(m_seq, p) >= 0)
+                if (input == snd_seq_port_info_get_name(p))
+                    return snd_seq_connect_to(m_seq, m_port, snd_seq_port_info_get_client(p), snd_seq_port_info_get_port(p)) >= 0;
+        }
+        return false;
+    }
+
+private:
+    snd_seq_t* m_seq = nullptr;
+    snd_midi_event_t* m_encoder = nullptr;
+    int m_port = -1;
+    std::string m_portName;
+};
+
+inline std::unique_ptr<Peer> MakePeer(lw::CMidiSystemKind system)
+{
+    if (system == lw::CMidiSystemKind::Jack)
+        return std::make_unique<JackPeer>();
+    return std::make_unique<AlsaPeer>();
+}
+
+inline lw::CMidiSystem::Options OnlyOn(lw::CMidiSystemKind system)
+{
+    lw::CMidiSystem::Options o;
+    o.alsa = system == lw::CMidiSystemKind::Alsa;
+    o.jack = system == lw::CMidiSystemKind::Jack;
+    return o;
+}
+
+} // namespace lwtest
