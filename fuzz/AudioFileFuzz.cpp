@@ -2,8 +2,11 @@
 // chosen by content, but FFmpeg also weighs the name): it opens the file or
 // says why not, and what it reads fits the buffer it was given, at 44.1 kHz
 // stereo and at the file's own rate, with a seek back to the start between.
+// First the start-up's header repair looks at it as at a tape a crash cut
+// short: it leaves it alone or writes a header that the reader then takes.
 
 #include "media/CReadAudioFile.h"
+#include "media/RepairWav.h"
 #include "sys/codec/AvDecoder.h"
 
 #include <cstdint>
@@ -60,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         return 0;
     }
+    lw::RepairWavHeader(wav, 2, 44100);
     ReadThrough(wav, 44100, 2);
     std::filesystem::rename(wav, m4a);
     ReadThrough(m4a, 0, 0);

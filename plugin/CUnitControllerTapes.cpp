@@ -435,13 +435,20 @@ bool CUnitController::tapeImport()
     const auto [sortDate, showDate] = TapeDatesNow();
     const std::string ID = RandomID_Hex128();
     Tapes.Set(ID, CPlist("NEW RECORDING|" + sortDate + "|" + showDate));
-    globalsSave({"Tapes"});
     CFiles::CreateFolder(CFiles::LibraryFolder());
-    // A failed conversion leaves the record without a file: it plays as nothing.
     const bool converted = ConvertAudioFile(temporary, TAPE_Path(ID), 0, {}, kTapeRate, kTapeChannels);
     CFiles::Delete(temporary);
+    // Audio that cannot be read leaves no tape behind that would play as
+    // nothing: the record goes again, and the user hears why.
+    if (!converted) {
+        if (CPlist::Dictionary* d = Tapes.AsDictionary())
+            d->erase(ID);
+        m_screen->DisplayText("ERROR", "IMPORTING TAPE", 2010, 1.0);
+        return false;
+    }
+    globalsSave({"Tapes"});
     tapesSyncLibraryItemsAnimated(true);
-    return converted;
+    return true;
 }
 
 void CUnitController::tapeExport()

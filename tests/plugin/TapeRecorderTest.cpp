@@ -202,6 +202,12 @@ TEST(TapeRecorder, StatesNoticesAndTheLibrary)
     ASSERT_TRUE(u.c().Tapes.Find(ID) && u.c().Tapes.Find(ID)->AsString());
     const std::string record = *u.c().Tapes.Find(ID)->AsString();
     EXPECT_TRUE(record.starts_with("NEW RECORDING|20")) << record;
+    const std::vector<CLibraryItem> items = u.c().tapesLibraryItems();
+    const auto item = std::find_if(items.begin(), items.end(), [&](const CLibraryItem& i) { return i.id == ID; });
+    ASSERT_NE(item, items.end());
+    EXPECT_EQ(item->lines, "NEW|RECORDING");
+    EXPECT_TRUE(item->selected);
+    EXPECT_EQ(item->spoken, "Tape NEW RECORDING, " + record.substr(record.rfind('|') + 1));
     u.c().tapeMore();
     EXPECT_TRUE(u.screen.Showed("FIRST STOP / RECORDING TAPE @2004"));
     EXPECT_TRUE(u.screen.menus.empty());
@@ -325,6 +331,47 @@ TEST(TapeRecorder, AacExportReportsProgressAndCancelLeavesNothing)
     EXPECT_NEAR(lwtest::Db(lwtest::Rms(aac) / lwtest::Rms(wav)), 0.0, 0.5);
     std::filesystem::remove(u.screen.shared);
     u.c().tapeDelete();
+}
+
+TEST(TapeRecorder, ImportTakesAudioFromThePasteboardAsAStereoTape)
+{
+    AppUnit u;
+    const CPlist before = u.c().Tapes;
+    EXPECT_FALSE(u.c().tapeImport()) << "an empty pasteboard imports nothing";
+
+    // A 48 kHz mono recording, as another program would copy it.
+    const std::string source = CFiles::TempPath("paste-source.wav");
+    {
+        CWavWriter w;
+        ASSERT_TRUE(w.open(source, 48000.0f, 1));
+        const std::vector<float> tone = lwtest::Sine(440, 48000, 48000, 0.4);
+        w.writeDataFlt(tone.data(), static_cast<int>(tone.size()));
+        w.close();
+    }
+    u.screen.pasteboard["public.audio"] = ReadBytes(source);
+    ASSERT_TRUE(u.c().tapeImport());
+    ASSERT_EQ(u.c().Tapes.AsDictionary()->size(), before.AsDictionary()->size() + 1);
+    std::string ID;
+    for (const auto& [id, record] : *u.c().Tapes.AsDictionary())
+        if (!before.Find(id))
+            ID = id;
+    EXPECT_TRUE(u.c().Defaults->ObjectForKey("Tapes")->Find(ID)) << "the new tape is in the shared library";
+    const std::vector<uint8_t> b = ReadBytes(CUnitController::TAPE_Path(ID));
+    ASSERT_GE(b.size(), 44u);
+    EXPECT_EQ(b[22], 2);                     // stereo
+    EXPECT_EQ(b[24] | b[25] << 8, 44100);    // at 44.1 kHz
+    EXPECT_EQ(b[34], 16);                    // in 16 bits
+    EXPECT_NEAR(DataBytes(b) / 4.0, 44100, 64);
+    EXPECT_FALSE(CFiles::Exists(CFiles::TempPath("tmp")));
+    u.c().tapeSetState(FourCC("off"), ID, false);
+    u.c().tapeDelete();
+
+    // Audio that cannot be read: an error, and no tape that plays as nothing.
+    u.screen.pasteboard["public.audio"] = {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'};
+    EXPECT_FALSE(u.c().tapeImport());
+    EXPECT_TRUE(u.screen.Showed("ERROR / IMPORTING TAPE @2010"));
+    EXPECT_EQ(u.c().Tapes.AsDictionary()->size(), before.AsDictionary()->size());
+    std::filesystem::remove(source);
 }
 
 // The child records, waits until the audio is on the disk, and is killed.
