@@ -69,6 +69,12 @@ public:
     void Init(CMidiReceiverListener* listener, const std::string& ownInputName = "Larkwell",
         const CMidiSystem::Options& options = {});
     bool Inited() const { return m_system.IsOpen(); }
+    // [main thread, before any unit starts] Whether receivers of this process
+    // open MIDI devices at all. The offline renderer takes its notes from a
+    // file and turns it off: no client of its own on the sequencer or on
+    // JACK, and nothing printed by their libraries. On by default.
+    static void SetDevicesAllowed(bool allowed) { s_devicesAllowed.store(allowed); }
+    static bool DevicesAllowed() { return s_devicesAllowed.load(); }
     // [main thread] Init without a listener.
     void Exit() { Init(nullptr); }
 
@@ -103,6 +109,8 @@ public:
     std::string m_connectedName = "None";   // [main thread]
 
 private:
+    static inline std::atomic<bool> s_devicesAllowed{true};
+
     void MidiReceived(double hostSeconds, const uint8_t* bytes, size_t count) override;
     void MidiSetupChanged() override;
     static void PostedSetupChanged(void* receiver, int64_t);

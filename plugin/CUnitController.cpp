@@ -43,6 +43,7 @@ CUnitController::CUnitController()
 
 CUnitController::~CUnitController()
 {
+    m_midi.Exit(); // no word reaches the engine from here on
     if (m_displayTimer)
         m_displayTimer->Invalidate();
     tapeShutdown();
@@ -66,7 +67,8 @@ void CUnitController::Act(std::string_view event)
         State.Main = FourCC("off");
         m_hosttime = m_hoststarttime = CHostClock::Seconds();
         initEngine();
-        // MIDI input and the screen's bring-up join here as they are built.
+        midiInit();
+        // The screen's bring-up joins here as it is built.
     } else if (event == "Init Audio") {
         m_parameterTree = InitParameterTree();
         m_pEngine = &Engine;
@@ -78,7 +80,7 @@ void CUnitController::Act(std::string_view event)
                 ReadyStep();
         });
     } else if (event == "Exit") {
-        // The unit's own MIDI input shuts down here once it exists.
+        midiExit();
     } else if (event == "Audio Specs") {
         Engine.InitResampling();
     } else if (event == "Audio Reset") {
@@ -388,11 +390,6 @@ void CUnitController::cursetSetModified()
 void CUnitController::midiSelectSampleItem(int index)
 {
     // The sample library is not built yet: its view holds no items.
-}
-
-void CUnitController::midiConnectTo(uint32_t sourceID)
-{
-    // The unit's own MIDI input is not built yet.
 }
 
 void CUnitController::samplerInitForPlay(const std::string& sampleID)

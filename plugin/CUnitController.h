@@ -18,9 +18,11 @@
 #include "media/CTapePlayer.h"
 #include "media/CWavWriter.h"
 #include "messaging/CInterProcessMessenger.h"
+#include "midi/CMidiReceiver.h"
 #include "sys/defaults/CUserDefaults.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <string>
@@ -28,7 +30,8 @@
 
 namespace lw {
 
-class CUnitController final : public CUnitControllerBase, public CSettingsImportHost, private CPresetLibrary::Host {
+class CUnitController final : public CUnitControllerBase, public CSettingsImportHost, private CPresetLibrary::Host,
+                              private CMidiReceiverListener {
 public:
     CUnitController();
     ~CUnitController() override;
@@ -110,9 +113,9 @@ public:
     void tapeDelete();
     void tapeRename();
     void tapeRenameTo(const std::string& ID, const std::string& typed);
-    // The pasteboard's audio as a new tape (16-bit stereo 44.1 kHz); false
-    // when there is none or it could not be converted.
-    bool tapeImport();
+    // The pasteboard's audio as a new tape (16-bit stereo 44.1 kHz): its ID;
+    // nothing when there is none or it could not be converted.
+    std::optional<std::string> tapeImport();
     void tapeExport();
     // 0: the WAV itself; a positive bit rate: AAC in ".m4a", encoded in the
     // background with progress; negative: nothing.
@@ -183,6 +186,10 @@ public:
     void globalsInit();
     static void globalsUpdate(CUserDefaults& defaults);
     void globalsSave(const std::vector<std::string>& libraries, bool notifySelf = true);
+    // The library a key names ("Presets", "Samples", "Tapes"), and loading it
+    // from the defaults as the base its next save merges against.
+    CPlist& globalsLibrary(const std::string& key);
+    void globalsLoad(const std::string& key);
     // A library change (a message naming libraries, or a library's key): the
     // libraries it names are loaded again.
     void globalsReceiveMessage(const std::string& message, bool fromSelf);
@@ -202,6 +209,15 @@ public:
     void globalsRate();
     void globalsOtherApps();
 
+    // The unit's own MIDI input: started at "Init View" (with the saved
+    // source and channel), stopped at "Exit" and first thing in the
+    // destructor; the screen's source button opens the picker "Select Midi
+    // Source" (None, the sources, and the notice on Bluetooth and network
+    // MIDI); a choice connects it and is saved in MidiSourceID.
+    void midiInit();
+    void midiExit();
+    void midiSourceChange();
+
     // The screen's side; the silent one until a screen (or a test) attaches.
     void SetScreen(CScreenHooks* screen) { m_screen = screen ? screen : &CScreenHooks::Silent(); }
     CScreenHooks& Screen() { return *m_screen; }
@@ -215,6 +231,8 @@ public:
     static constexpr const char* kStartPresetInstrument = "CYLON BY YOUR COMMAND";
 
     CEngine Engine;
+    // The unit's own MIDI input; the screen's channel control calls its SetChannels.
+    CMidiReceiver m_midi;
     CPresetLibrary PresetLibrary{Settings, *this};
     bool m_didGetSettingsFromHost = false;
     double m_hoststarttime = 0;
@@ -224,6 +242,13 @@ public:
 
 private:
     void ActMessage(std::string_view message);
+
+    // The MIDI receiver's listener. [MIDI thread] words to the engine, with
+    // the time for the screen's lamp. [main thread] sources came or went: the
+    // saved source is connected again; one that is gone becomes None and the
+    // screen says "DISCONNECTED" over "MIDI".
+    void midiReceive(double hostSeconds, int count, const uint32_t* words) override;
+    void midiSetupChanged() override;
 
     // The library's side effects.
     void presetsSave() override;
@@ -248,6 +273,8 @@ private:
     int64_t m_tapeDropped = 0;
     std::string m_tapeError;
     std::vector<CUserDefaults::ObserverToken> m_libraryObservers;
+    // Each library as last loaded or saved: what a save's changes are measured against.
+    std::map<std::string, CPlist> m_libraryBase;
     std::shared_ptr<CTime::Timer> m_displayTimer;
 };
 

@@ -42,9 +42,19 @@ void CUnitController::globalsInit()
             if (!alive.expired())
                 globalsReceiveMessage(changed, false);
         }));
-    PresetLibrary.Presets = LibraryFrom(*Defaults, "Presets");
-    Samples = LibraryFrom(*Defaults, "Samples");
-    Tapes = LibraryFrom(*Defaults, "Tapes");
+    for (const char* key : kLibraries)
+        globalsLoad(key);
+}
+
+CPlist& CUnitController::globalsLibrary(const std::string& key)
+{
+    return key == "Presets" ? PresetLibrary.Presets : key == "Samples" ? Samples : Tapes;
+}
+
+void CUnitController::globalsLoad(const std::string& key)
+{
+    globalsLibrary(key) = LibraryFrom(*Defaults, key.c_str());
+    m_libraryBase[key] = globalsLibrary(key);
 }
 
 void CUnitController::globalsUpdate(CUserDefaults& defaults)
@@ -95,14 +105,16 @@ void CUnitController::globalsSave(const std::vector<std::string>& libraries, boo
         return;
     std::string names;
     for (const std::string& key : libraries) {
-        if (key == "Presets")
-            Defaults->SetObject(key, PresetLibrary.Presets);
-        else if (key == "Samples")
-            Defaults->SetObject(key, Samples);
-        else if (key == "Tapes")
-            Defaults->SetObject(key, Tapes);
-        else
+        if (key != "Presets" && key != "Samples" && key != "Tapes")
             continue;
+        // Only the entries changed here since the library was loaded are
+        // written: another process may have added its own in the meantime.
+        CPlist& library = globalsLibrary(key);
+        CPlist merged;
+        if (Defaults->MergeEntries(key, m_libraryBase[key], library, &merged)) {
+            library = merged;
+            m_libraryBase[key] = merged;
+        }
         names += (names.empty() ? "" : " ") + key;
     }
     // Every instance in every process, this one too unless it says not.
@@ -123,16 +135,9 @@ void CUnitController::globalsReceiveMessage(const std::string& message, bool fro
     for (const char* key : kLibraries) {
         if (message.find(key) == std::string::npos)
             continue;
-        if (std::string_view(key) == "Presets") {
-            PresetLibrary.Presets = LibraryFrom(*Defaults, "Presets");
-            m_screen->SyncLibraryItems(FourCC("pres"), true);
-        } else if (std::string_view(key) == "Samples") {
-            Samples = LibraryFrom(*Defaults, "Samples");
-            m_screen->SyncLibraryItems(FourCC("samp"), true);
-        } else {
-            Tapes = LibraryFrom(*Defaults, "Tapes");
-            m_screen->SyncLibraryItems(FourCC("tape"), true);
-        }
+        globalsLoad(key);
+        const std::string_view k(key);
+        m_screen->SyncLibraryItems(FourCC(k == "Presets" ? "pres" : k == "Samples" ? "samp" : "tape"), true);
     }
 }
 

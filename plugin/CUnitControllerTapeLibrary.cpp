@@ -89,14 +89,14 @@ void CUnitController::tapeRenameTo(const std::string& ID, const std::string& typ
     tapesSyncLibraryItemsAnimated(false);
 }
 
-bool CUnitController::tapeImport()
+std::optional<std::string> CUnitController::tapeImport()
 {
     const std::optional<std::vector<uint8_t>> audio = m_screen->PasteboardData("public.audio");
     if (!audio || audio->empty())
-        return false;
+        return std::nullopt;
     const std::string temporary = CFiles::TempPath("tmp");
     if (!CFiles::Write(temporary, *audio, true))
-        return false;
+        return std::nullopt;
     const auto [sortDate, showDate] = TapeDatesNow();
     const std::string ID = RandomID_Hex128();
     Tapes.Set(ID, CPlist("NEW RECORDING|" + sortDate + "|" + showDate));
@@ -109,11 +109,11 @@ bool CUnitController::tapeImport()
         if (CPlist::Dictionary* d = Tapes.AsDictionary())
             d->erase(ID);
         m_screen->DisplayText("ERROR", "IMPORTING TAPE", 2010, 1.0);
-        return false;
+        return std::nullopt;
     }
     globalsSave({"Tapes"});
     tapesSyncLibraryItemsAnimated(true);
-    return true;
+    return ID;
 }
 
 void CUnitController::tapeExport()

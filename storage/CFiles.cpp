@@ -60,7 +60,15 @@ std::string CFiles::LibrarySharedTempPath(std::string_view name) { return Join(S
 
 std::string CFiles::TempPath(std::string_view name)
 {
-    static const std::string folder = fs::temp_directory_path().string();
+    // A folder of this process's own, readable by this user alone: the
+    // system's temporary folder is shared, so fixed names there ("tmp.m4a")
+    // would meet another process's files, or a link someone else left there.
+    static const std::string folder = [] {
+        std::string pattern = (fs::temp_directory_path() / "larkwell-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            return pattern;
+        return fs::temp_directory_path().string(); // no room for a folder: nothing better to offer
+    }();
     return Join(folder, name);
 }
 

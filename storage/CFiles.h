@@ -3,7 +3,8 @@
 // use. The library folder is $XDG_DATA_HOME/larkwell/<data path> (the data
 // path from the built-in table, "TarvAppData"), with "Temp" inside it for
 // files handed between our app and the unit; the temporary folder is the
-// process's own.
+// process's own (a private folder made in the system's temporary folder at
+// first use, left for the user's exports to stay where they were handed out).
 //
 // Writes are atomic: a temporary file beside the target is written, flushed
 // to disk and renamed over it, so a failed or interrupted write leaves the

@@ -181,10 +181,56 @@ void CUserDefaults::RemoveObserver(ObserverToken token)
 
 bool CUserDefaults::Change(std::string_view key, const CPlist* value)
 {
+    return Modify(key, [value](const CPlist*) { return value ? std::optional<CPlist>(*value) : std::nullopt; }, nullptr);
+}
+
+bool CUserDefaults::MergeEntries(std::string_view key, const CPlist& base, const CPlist& local, CPlist* merged)
+{
+    return Modify(
+        key,
+        [&base, &local](const CPlist* now) -> std::optional<CPlist> {
+            CPlist result = now && now->IsDictionary() ? *now : CPlist(CPlist::Dictionary{});
+            CPlist::Dictionary& entries = *result.AsDictionary();
+            auto change = [&](const std::string& id) {
+                const CPlist* before = base.Find(id);
+                const CPlist* here = local.Find(id);
+                if (here && !(before && *before == *here))
+                    entries[id] = *here; // added or changed here
+                else if (!here && before)
+                    entries.erase(id); // removed here
+            };
+            if (const CPlist::Dictionary* d = local.AsDictionary())
+                for (const auto& entry : *d)
+                    change(entry.first);
+            if (const CPlist::Dictionary* d = base.AsDictionary())
+                for (const auto& entry : *d)
+                    change(entry.first);
+            return result;
+        },
+        merged);
+}
+
+bool CUserDefaults::Modify(std::string_view key, const std::function<std::optional<CPlist>(const CPlist* now)>& compute,
+    CPlist* result)
+{
     if (!m_nameProblem.empty()) {
         SetError(m_nameProblem);
         return false;
     }
+    std::error_code ec;
+    std::filesystem::create_directories(m_folder, ec);
+    EnsureWatch();
+
+    const CSuiteLock lock(m_lockPath, true);
+    if (!lock.Held()) {
+        SetError(lock.Error());
+        return false;
+    }
+    // Read afresh under the lock: another process may have changed other
+    // keys since the watcher last reloaded, and those changes must survive.
+    SuiteFileContents now = ReadSuiteFile(m_path);
+    const auto it = now.values.find(key);
+    const std::optional<CPlist> value = compute(it == now.values.end() ? nullptr : &it->second);
     // The value as the file will give it back, so that the copy in memory
     // matches what the watcher reloads; a value that cannot be stored fails
     // here, before the file is touched.
@@ -199,21 +245,10 @@ bool CUserDefaults::Change(std::string_view key, const CPlist* value)
             return false;
         }
     }
-    std::error_code ec;
-    std::filesystem::create_directories(m_folder, ec);
-    EnsureWatch();
-
-    const CSuiteLock lock(m_lockPath, true);
-    if (!lock.Held()) {
-        SetError(lock.Error());
-        return false;
-    }
-    // Read afresh under the lock: another process may have changed other
-    // keys since the watcher last reloaded, and those changes must survive.
-    SuiteFileContents now = ReadSuiteFile(m_path);
+    if (result)
+        *result = stored ? *stored : CPlist();
     // A damaged file counts as empty, and this change is what replaces it.
     bool differs = !now.damage.empty();
-    const auto it = now.values.find(key);
     if (stored) {
         if (it == now.values.end()) {
             now.values.emplace(std::string(key), std::move(*stored));

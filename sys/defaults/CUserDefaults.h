@@ -76,6 +76,13 @@ public:
     // Storing an equal value writes nothing and reports nothing.
     bool SetObject(std::string_view key, const CPlist& value);
     bool RemoveObject(std::string_view key);
+    // [any non-real-time thread] For a dictionary whose entries several
+    // processes change one at a time (the libraries): the entries local
+    // added, replaced or removed since base go into the stored dictionary as
+    // it is now, under the lock, and every other entry stays as stored, so
+    // two processes that each add an entry keep both. merged (if given)
+    // receives what was stored.
+    bool MergeEntries(std::string_view key, const CPlist& base, const CPlist& local, CPlist* merged = nullptr);
 
     // [any non-real-time thread] Re-reads the file now instead of waiting for
     // the watcher (which may be missing, see LastError()); reports changes
@@ -100,6 +107,10 @@ private:
     struct Observers;
 
     bool Change(std::string_view key, const CPlist* value);
+    // The key's new value from its value in the file as it is now (null when
+    // absent); an empty result removes the key.
+    bool Modify(std::string_view key, const std::function<std::optional<CPlist>(const CPlist* now)>& compute,
+        CPlist* result);
     bool Reload();
     // Takes the values as the suite's new contents and posts the keys that
     // differ from the old ones.

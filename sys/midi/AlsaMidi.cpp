@@ -15,6 +15,8 @@
 #include "sys/midi/MidiBackend.h"
 
 #include <alsa/asoundlib.h>
+#include <cstring>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -50,6 +52,12 @@ public:
 
     bool Open(const std::string& clientName, std::string& error)
     {
+        // Without the kernel's sequencer device there is nothing to open;
+        // asking alsa-lib anyway only prints its failure on stderr.
+        if (::access("/dev/snd/seq", F_OK) != 0) {
+            error = std::string("ALSA sequencer not available: /dev/snd/seq: ") + std::strerror(errno);
+            return false;
+        }
         int err = snd_seq_open(&m_seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
         if (err < 0) {
             m_seq = nullptr;

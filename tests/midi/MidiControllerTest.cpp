@@ -3,7 +3,7 @@
 // and unplugging it leaves the setting at None with a notice.
 
 #include "midi/CMidiReceiver.h"
-#include "plugin/CUnitControllerMidi.h"
+#include "plugin/CUnitController.h"
 #include "storage/Identifiers.h"
 #include "support/EngineHarness.h"
 #include "tests/midi/MidiPeers.h"
@@ -17,16 +17,6 @@ using namespace lw;
 using lwtest::WaitFor;
 
 namespace {
-
-// The controller's receiver and listener, as the controller holds them.
-struct MidiWiring final : CMidiReceiverListener {
-    explicit MidiWiring(CUnitController& unit) : c(unit) {}
-    ~MidiWiring() { MidiExit(c, midi); }
-    void midiReceive(double t, int count, const uint32_t* words) override { MidiReceive(c, t, count, words); }
-    void midiSetupChanged() override { MidiSetupChanged(c, midi); }
-    CUnitController& c;
-    CMidiReceiver midi;
-};
 
 struct Notices final : CScreenHooks {
     void DisplayText(const std::string& first, const std::string& second, int level, double) override
@@ -55,15 +45,15 @@ TEST(MidiController, TheSavedSourceIsFoundByNamePlaysKeysAndIsLetGoWhenUnplugged
     const uint32_t id = StringHash32(peer.ListedName());
 
     // A saved source that is not there: connected to nothing, saved as None.
-    MidiWiring wiring(unit);
+    unit.midiExit();
     unit.Settings.MidiSourceID = StringHash32("gone:keys");
-    MidiInit(unit, wiring.midi, wiring);
-    ASSERT_TRUE(wiring.midi.Inited()) << wiring.midi.System().Error(CMidiSystemKind::Jack);
+    unit.midiInit();
+    CMidiReceiver& midi = unit.m_midi;
+    ASSERT_TRUE(midi.Inited()) << midi.System().Error(CMidiSystemKind::Jack);
     EXPECT_EQ(unit.Settings.MidiSourceID, static_cast<uint32_t>(kMidiNone));
 
     // The picker lists the source; choosing it connects it and saves its ID.
-    const std::shared_ptr<int> alive = std::make_shared<int>(0);
-    MidiSourceChange(unit, wiring.midi, alive);
+    unit.midiSourceChange();
     ASSERT_EQ(screen.menus.size(), 1u);
     const CMenu& menu = screen.menus.back();
     EXPECT_EQ(menu.title, "Select Midi Source");
@@ -72,7 +62,7 @@ TEST(MidiController, TheSavedSourceIsFoundByNamePlaysKeysAndIsLetGoWhenUnplugged
     ASSERT_NE(choice, menu.actions.end());
     choice->action();
     EXPECT_EQ(unit.Settings.MidiSourceID, id);
-    EXPECT_EQ(wiring.midi.m_connectedName, peer.ListedName());
+    EXPECT_EQ(midi.m_connectedName, peer.ListedName());
 
     peer.Send({0x90, 60, 100});
     EXPECT_TRUE(WaitFor([&] { return unit.State.MidiKey[60]; }));
@@ -86,7 +76,7 @@ TEST(MidiController, TheSavedSourceIsFoundByNamePlaysKeysAndIsLetGoWhenUnplugged
 
     // Plugged in again, it is listed but not reconnected by itself.
     ASSERT_TRUE(peer.AddPort("keys"));
-    ASSERT_TRUE(WaitFor([&] { return wiring.midi.Sources().Find(std::to_string(static_cast<int>(id))) != nullptr; }));
-    EXPECT_EQ(wiring.midi.m_connectedID, kMidiNone);
+    ASSERT_TRUE(WaitFor([&] { return midi.Sources().Find(std::to_string(static_cast<int>(id))) != nullptr; }));
+    EXPECT_EQ(midi.m_connectedID, kMidiNone);
     EXPECT_EQ(unit.Settings.MidiSourceID, static_cast<uint32_t>(kMidiNone));
 }

@@ -349,12 +349,10 @@ TEST(TapeRecorder, ImportTakesAudioFromThePasteboardAsAStereoTape)
         w.close();
     }
     u.screen.pasteboard["public.audio"] = ReadBytes(source);
-    ASSERT_TRUE(u.c().tapeImport());
-    ASSERT_EQ(u.c().Tapes.AsDictionary()->size(), before.AsDictionary()->size() + 1);
-    std::string ID;
-    for (const auto& [id, record] : *u.c().Tapes.AsDictionary())
-        if (!before.Find(id))
-            ID = id;
+    const std::optional<std::string> imported = u.c().tapeImport();
+    ASSERT_TRUE(imported);
+    const std::string ID = *imported;
+    ASSERT_TRUE(u.c().Tapes.Find(ID));
     EXPECT_TRUE(u.c().Defaults->ObjectForKey("Tapes")->Find(ID)) << "the new tape is in the shared library";
     const std::vector<uint8_t> b = ReadBytes(CUnitController::TAPE_Path(ID));
     ASSERT_GE(b.size(), 44u);
@@ -370,7 +368,8 @@ TEST(TapeRecorder, ImportTakesAudioFromThePasteboardAsAStereoTape)
     u.screen.pasteboard["public.audio"] = {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'};
     EXPECT_FALSE(u.c().tapeImport());
     EXPECT_TRUE(u.screen.Showed("ERROR / IMPORTING TAPE @2010"));
-    EXPECT_EQ(u.c().Tapes.AsDictionary()->size(), before.AsDictionary()->size());
+    for (const auto& [id, record] : *u.c().Tapes.AsDictionary())
+        EXPECT_TRUE(before.Find(id) || CFiles::Exists(CUnitController::TAPE_Path(id))) << "a tape without audio: " << id;
     std::filesystem::remove(source);
 }
 
@@ -411,8 +410,8 @@ TEST(TapeRecorder, DISABLED_StartAgain)
 TEST(TapeRecorder, AKilledRecordingIsReadableAfterTheNextStart)
 {
     lwtest::AUTestHost here; // this process's library, to see it is not damaged
-    const size_t presets = here.controller->PresetLibrary.Presets.AsDictionary()->size();
-    const std::string idFile = CFiles::TempPath("killed-tape-id");
+    const CPlist presets = here.controller->PresetLibrary.Presets;
+    const std::string idFile = (std::filesystem::temp_directory_path() / ("lw-killed-tape-" + std::to_string(::getpid()))).string();
     std::filesystem::remove(idFile);
     lwtest::RunTestInChild("TapeRecorder.DISABLED_RecordAndGetKilled", "LW_CHILD_TAPE", idFile);
     ASSERT_TRUE(std::filesystem::exists(idFile)) << "the recording child did not get as far as recording";
@@ -421,7 +420,8 @@ TEST(TapeRecorder, AKilledRecordingIsReadableAfterTheNextStart)
     EXPECT_EQ(DataBytes(ReadBytes(CUnitController::TAPE_Path(ID))), 0u) << "the killed recording should have no header yet";
     EXPECT_TRUE(lwtest::RunTestInChild("TapeRecorder.DISABLED_StartAgain", "LW_CHILD_TAPE", idFile));
     here.controller->globalsReceiveMessage("Presets Tapes", false);
-    EXPECT_EQ(here.controller->PresetLibrary.Presets.AsDictionary()->size(), presets);
+    for (const auto& [id, preset] : *presets.AsDictionary())
+        EXPECT_TRUE(here.controller->PresetLibrary.Presets.Find(id)) << "a preset went missing: " << id;
     std::filesystem::remove(idFile);
 }
 

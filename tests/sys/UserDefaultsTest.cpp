@@ -204,6 +204,51 @@ TEST_F(UserDefaults, TwoProcessesWritingAtOnceKeepEveryKey)
         EXPECT_NE(entry.path().filename().string().rfind(".race.plist.", 0), 0u) << entry.path();
 }
 
+// Two copies of the suite stand for two processes that each loaded a
+// library and then changed it, one after the other.
+TEST_F(UserDefaults, LibraryEntriesChangedInTwoPlacesAreAllKept)
+{
+    CUserDefaults a("library", folder), b("library", folder);
+    CPlist start;
+    for (const char* id : {"KEEP", "GONE", "THEIRS", "MINE"})
+        start.Set(id, CPlist(std::string("old ") + id));
+    ASSERT_TRUE(a.SetObject("Tapes", start));
+    ASSERT_TRUE(b.Synchronize());
+
+    // B adds one entry and changes another.
+    CPlist theirs = *b.ObjectForKey("Tapes");
+    theirs.Set("NEW-THEIRS", CPlist("b"));
+    theirs.Set("THEIRS", CPlist("changed by b"));
+    ASSERT_TRUE(b.MergeEntries("Tapes", start, theirs));
+
+    // A, which has not seen that, adds, changes and removes its own.
+    CPlist mine = start;
+    mine.Set("NEW-MINE", CPlist("a"));
+    mine.Set("MINE", CPlist("changed by a"));
+    mine.AsDictionary()->erase("GONE");
+    CPlist merged;
+    ASSERT_TRUE(a.MergeEntries("Tapes", start, mine, &merged));
+
+    const struct {
+        const char* id;
+        const char* value; // nullptr: absent
+    } expected[] = {
+        {"KEEP", "old KEEP"}, {"GONE", nullptr}, {"THEIRS", "changed by b"}, {"MINE", "changed by a"},
+        {"NEW-THEIRS", "b"}, {"NEW-MINE", "a"},
+    };
+    ASSERT_TRUE(b.Synchronize());
+    for (const CPlist& seen : {merged, *a.ObjectForKey("Tapes"), *b.ObjectForKey("Tapes")}) {
+        EXPECT_EQ(seen.AsDictionary()->size(), 5u);
+        for (const auto& e : expected) {
+            const CPlist* v = seen.Find(e.id);
+            if (!e.value)
+                EXPECT_FALSE(v) << e.id;
+            else
+                EXPECT_TRUE(v && v->AsString() && *v->AsString() == e.value) << e.id;
+        }
+    }
+}
+
 TEST_F(UserDefaults, ObserversHearEachChangeOnceOnTheMainThread)
 {
     CUserDefaults d("shared", folder);

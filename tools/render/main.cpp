@@ -309,6 +309,7 @@ int main(int argc, char** argv)
     // Load the unit as a host does: by its description, then its view (where
     // it sets up its records and engine), then the saved state.
     CMainQueue::Get().AttachToCurrentThread();
+    CMidiReceiver::SetDevicesAllowed(false); // notes come from --midi, never from devices
     au::AUAudioUnitStatus status = 0;
     std::shared_ptr<au::AUAudioUnit> unit = LoadLarkwellUnit(options.kind, &status);
     if (!unit)
