@@ -4,7 +4,8 @@
 #            each test executable once more as a single process (state that
 #            outlives one unit shows up only there)
 #   --tsan   ThreadSanitizer on the test where render, MIDI and main thread
-#            drive the unit at once, in build-tsan/
+#            drive the unit at once, and on the tape recorder's threads, in
+#            build-tsan/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -27,7 +28,11 @@ if [ "${1:-}" = "--tsan" ]; then
       -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
   fi
   cmake --build build-tsan --target test_plugin
-  exec env TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_plugin --gtest_filter='ThreeThreads.*'
+  # The render, MIDI and main threads at once; and the tape recorder's
+  # writer, player and export threads beside the render thread.
+  exec env TSAN_OPTIONS="halt_on_error=1" XDG_CONFIG_HOME="$PWD/build-tsan/test-home/config" \
+    XDG_DATA_HOME="$PWD/build-tsan/test-home/data" build-tsan/tests/test_plugin \
+    --gtest_filter='ThreeThreads.*:TapeRecorder.StatesNotices*:TapeRecorder.AacExport*:TapeRecorder.AFullDiskStops*'
 fi
 ./scripts/build.sh
 cd "${LARKWELL_BUILD_DIR:-build}"
