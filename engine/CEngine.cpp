@@ -25,6 +25,7 @@ constexpr int32_t kOn = FourCC("on");
 // outlives the engine it embeds, so the raw pointer stays valid.
 void PostedCleanEngine(void* controller, int64_t) { static_cast<CEngineController*>(controller)->cleanEngine(); }
 void PostedTapeOff(void* controller, int64_t) { static_cast<CEngineController*>(controller)->tapeSetState(FourCC("off")); }
+void PostedSamplerFinishAll(void* controller, int64_t) { static_cast<CEngineController*>(controller)->samplerFinishAll(); }
 
 bool AllFinite(const float* x, int n)
 {
@@ -80,7 +81,7 @@ void CEngine::Init(float fs)
     Reverb.Init(fs);
     AutoGain.Init();
     NoiseGate.Init();
-    // The fluent sampler's mode is set here once it exists.
+    FluentSampler.SetMode(CFluentSampler::kModeOff);
     BankVocoder.Init(24, 4.0f);
     LoadRobotBanks();
     LoadNoiseLoop();
@@ -141,7 +142,7 @@ void CEngine::Clean()
         AutoTune.Init(0); // 0 selects 44100
         designerSynth.Clean();
         visualDesignerSynth.Clean();
-        // The fluent sampler is cleaned here once it exists.
+        FluentSampler.Clean();
     }
     m_cleanInProgress = false;
 }
@@ -463,7 +464,7 @@ float CEngine::SamplerGetReferenceTimeInterval() const
     const float s = (2.0f * Settings.Sample_Speed - 1.0f) * static_cast<float>(Settings.Sample_SpeedFactor);
     if (s == 0.0f)
         return 0.0f;
-    const float samplerLength = 0.0f; // the fluent sampler's length in samples, once it exists
+    const auto samplerLength = static_cast<float>(FluentSampler.Size());
     const float k = samplerLength / 44100.0f / std::fabs(s);
     float interval = k * (Settings.Sample_End - Settings.Sample_Start);
     const float loop = k * (Settings.Sample_LoopEnd - Settings.Sample_LoopStart);
@@ -492,13 +493,31 @@ void CEngine::SignalSelectIn(float* in, float* out, int n, float* eqvalues)
         }
         return;
     case FourCC("samp"):
-        if (State.Sampler == FourCC("rec") && State.IsFeedbackProof) {
-            // Monitoring while recording (the recording itself joins with
-            // the fluent sampler).
-            std::memcpy(out, in, bytes);
+        if (State.Sampler == FourCC("rec")) {
+            if (!FluentSampler.RecData(in, n)) {
+                State.Sampler = FourCC("err");
+                CMainQueue::Get().PostRealtime(&PostedSamplerFinishAll, m_unitController);
+            }
+            // Monitoring while recording, where it cannot feed back.
+            if (State.IsFeedbackProof)
+                std::memcpy(out, in, bytes);
+            else
+                std::memset(out, 0, bytes);
             return;
         }
-        // Import and playback join with the fluent sampler.
+        if (State.Sampler == FourCC("play")) {
+            const CSettings& Settings = m_unitController->Settings;
+            m_unitController->samplerSetFluentPointersLoop();
+            const double held = (State.SamplerPausePressed || State.MidiPause) ? 0.0 : 1.0;
+            const double speed
+                = (2.0 * Settings.Sample_Speed - 1.0) * static_cast<double>(Settings.Sample_SpeedFactor) * held;
+            FluentSampler.PlayData(out, n, speed);
+            S_samplerDidLoop = FluentSampler.DidLoop();
+            if (!FluentSampler.Playing())
+                State.Sampler = FourCC("off");
+            return;
+        }
+        // Importing a file joins with the sample library.
         std::memset(out, 0, bytes);
         return;
     default:

@@ -29,6 +29,7 @@
 #include "dsp/CSynth.h"
 #include "dsp/CVocoder.h"
 #include "engine/CEngineBase.h"
+#include "dsp/CFluentSampler.h"
 #include "engine/CTapeSink.h"
 #include "engine/CTapeSource.h"
 
@@ -105,6 +106,7 @@ public:
     CAudioReverb Reverb;
     CAudioAutoGain AutoGain;
     CNoiseGate NoiseGate;
+    CFluentSampler FluentSampler;       // the sample recorder and player (files attached by the sample library)
     CTapeSink* audiowriter = nullptr; // set while a tape records
     CTapeSource* audioplayer = nullptr; // set while a tape is loaded (changed under AudioLock)
     bool S_samplerDidLoop = false;
