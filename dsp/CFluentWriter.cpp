@@ -41,9 +41,9 @@ bool CFluentWriter::Start(const std::string& samplePath, const std::string& leve
     m_levelPath = levelPath;
     m_bands = bands;
     m_rowSamples = rowSamples;
-    m_stop = false;
     m_running = true;
-    m_thread = std::thread([this] { WriterLoop(); });
+    // Every 10 ms, which the rings absorb many times over.
+    m_writer.Start(std::chrono::milliseconds(10), CPollingThread::OnStop::RunOnceMore, [this] { Drain(); });
     return true;
 }
 
@@ -77,33 +77,11 @@ void CFluentWriter::Drain()
     m_rows.Drain(append(m_vol));
 }
 
-void CFluentWriter::WriterLoop()
-{
-    // The render thread never signals (that would be a system call on it):
-    // the writer looks every 10 ms, which the rings absorb many times over.
-    std::unique_lock lock(m_wakeMutex);
-    for (;;) {
-        m_wake.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_stop; });
-        const bool stop = m_stop;
-        lock.unlock();
-        Drain();
-        lock.lock();
-        if (stop)
-            return;
-    }
-}
-
 int64_t CFluentWriter::Finish()
 {
     if (!m_running)
         return 0;
-    {
-        std::lock_guard lock(m_wakeMutex);
-        m_stop = true;
-    }
-    m_wake.notify_one();
-    m_thread.join();
-    Drain();
+    m_writer.Stop(); // empties the rings into the files
     m_running = false;
     if (std::fclose(m_wav) != 0)
         m_failed.store(true);

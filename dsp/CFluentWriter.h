@@ -15,15 +15,13 @@
 // Threads: Start and Finish on the main thread; Put on the render thread
 // (or on the main thread while the render thread is kept out).
 
-#include "dsp/CSpscRing.h"
+#include "sys/foundation/CPollingThread.h"
+#include "sys/foundation/CSpscRing.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace lw {
 
@@ -53,7 +51,6 @@ public:
     bool Failed() const { return m_failed.load(std::memory_order_acquire); }
 
 private:
-    void WriterLoop();
     void Drain();
 
     CSpscRing<float> m_samples;
@@ -67,10 +64,7 @@ private:
     bool m_running = false;
     std::atomic<bool> m_failed{false};
 
-    std::thread m_thread;
-    std::mutex m_wakeMutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
+    CPollingThread m_writer;
 };
 
 } // namespace lw

@@ -27,20 +27,15 @@ void CSampleCache::Open(const std::string& path, int64_t size)
     m_file = std::fopen(path.c_str(), "rb");
     if (m_file)
         Refresh(m_file);
-    m_stop = false;
-    m_thread = std::thread([this] { StreamLoop(); });
+    m_streamer.Start(std::chrono::milliseconds(kRefreshMs), CPollingThread::OnStop::Return, [this] {
+        if (m_file)
+            Refresh(m_file);
+    });
 }
 
 void CSampleCache::Close()
 {
-    if (m_thread.joinable()) {
-        {
-            std::lock_guard lock(m_wakeMutex);
-            m_stop = true;
-        }
-        m_wake.notify_one();
-        m_thread.join();
-    }
+    m_streamer.Stop();
     if (m_file)
         std::fclose(m_file);
     m_file = nullptr;
@@ -61,7 +56,7 @@ void CSampleCache::SetAnchors(const int64_t (&positions)[kAnchors])
 {
     for (int a = 0; a < kAnchors; ++a)
         m_anchorAt[a].store(positions[a], std::memory_order_relaxed);
-    m_wake.notify_one();
+    m_streamer.Wake();
 }
 
 bool CSampleCache::ReadSlot(const Slot& slot, int64_t page, int64_t position, float& value)
@@ -99,7 +94,7 @@ bool CSampleCache::Cached(int64_t page) const
 
 bool CSampleCache::ReadyFor(int64_t position, int direction, int64_t span) const
 {
-    if (!m_thread.joinable())
+    if (!m_streamer.Running())
         return false;
     const int d = direction < 0 ? -1 : 1;
     const int64_t from = (position >> kPageBits) - d;
@@ -154,20 +149,6 @@ void CSampleCache::Refresh(std::FILE* file)
             continue;
         for (int k = 0; k < kAnchorPages; ++k)
             want(m_anchor.get() + a * kAnchorPages, kAnchorPages, (at >> kPageBits) - kAnchorPages / 2 + k);
-    }
-}
-
-void CSampleCache::StreamLoop()
-{
-    std::unique_lock lock(m_wakeMutex);
-    for (;;) {
-        if (m_stop)
-            break;
-        lock.unlock();
-        if (m_file)
-            Refresh(m_file);
-        lock.lock();
-        m_wake.wait_for(lock, std::chrono::milliseconds(kRefreshMs), [this] { return m_stop; });
     }
 }
 

@@ -28,14 +28,13 @@
 // the main thread; SetPlayPosition on the render or the main thread; Read on
 // the render thread; ReadyFor on any.
 
+#include "sys/foundation/CPollingThread.h"
+
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace lw {
@@ -81,7 +80,6 @@ private:
 
     static bool ReadSlot(const Slot& slot, int64_t page, int64_t position, float& value);
     bool Cached(int64_t page) const;
-    void StreamLoop();
     void Load(std::FILE* file, Slot& slot, int64_t page);
     void Refresh(std::FILE* file);
 
@@ -94,10 +92,7 @@ private:
     std::atomic<int> m_direction{1};
     std::atomic<int64_t> m_anchorAt[kAnchors];
 
-    std::thread m_thread;
-    std::mutex m_wakeMutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
+    CPollingThread m_streamer;
 };
 
 } // namespace lw

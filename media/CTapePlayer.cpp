@@ -11,20 +11,13 @@ CTapePlayer::CTapePlayer() = default;
 
 CTapePlayer::~CTapePlayer()
 {
-    if (m_feeder.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(m_wakeMutex);
-            m_quit = true;
-        }
-        m_wake.notify_one();
-        m_feeder.join();
-    }
+    m_feeder.Stop();
     CMainQueue::Get().ForgetRealtime(this);
 }
 
 bool CTapePlayer::Open(const std::string& path, std::string* error)
 {
-    if (m_feeder.joinable())
+    if (m_feeder.Running())
         return false; // one file per player
     const long long frames = m_file.Open(path, kRate, 2);
     if (frames <= 0) {
@@ -35,7 +28,8 @@ bool CTapePlayer::Open(const std::string& path, std::string* error)
     const double fileRate = m_file.FileSampleRate();
     m_frames = fileRate > 0 ? static_cast<int64_t>(std::llround(static_cast<double>(frames) * kRate / fileRate)) : frames;
     m_chunks = std::make_unique<std::array<Chunk, kChunks>>();
-    m_feeder = std::thread([this] { FeederLoop(); });
+    // Every 10 ms, against 1.5 s read ahead.
+    m_feeder.Start(std::chrono::milliseconds(10), CPollingThread::OnStop::Return, [this] { Feed(); });
     return true;
 }
 
@@ -51,58 +45,48 @@ void CTapePlayer::setCurrentTime(double seconds)
     m_seekFrame.store(frame, std::memory_order_relaxed);
     m_position.store(frame, std::memory_order_relaxed);
     m_generation.fetch_add(1, std::memory_order_release);
-    m_wake.notify_one();
+    m_feeder.Wake();
 }
 
 bool CTapePlayer::play()
 {
-    if (!m_feeder.joinable())
+    if (!m_feeder.Running())
         return false;
     if (m_position.load() >= m_frames)
         setCurrentTime(0);
     m_playing.store(true, std::memory_order_release);
-    m_wake.notify_one();
+    m_feeder.Wake();
     return true;
 }
 
-void CTapePlayer::FeederLoop()
+void CTapePlayer::Feed()
 {
-    uint32_t generation = 0;
-    int64_t filePos = 0;
-    bool endSent = false;
-    std::unique_lock<std::mutex> lock(m_wakeMutex);
-    while (!m_quit) {
-        lock.unlock();
-        for (;;) {
-            const uint32_t g = m_generation.load(std::memory_order_acquire);
-            if (g != generation) {
-                generation = g;
-                filePos = m_seekFrame.load(std::memory_order_relaxed);
-                endSent = !m_file.Seek(filePos);
-                if (endSent)
-                    break; // cannot seek there: nothing to play until the next seek
-            }
-            const uint64_t w = m_chunkWrite.load(std::memory_order_relaxed);
-            if (endSent || w - m_chunkRead.load(std::memory_order_acquire) >= kChunks)
-                break;
-            Chunk& c = (*m_chunks)[w % kChunks];
-            int got = 0;
-            while (got < kChunkFrames) {
-                const int n = m_file.Read(c.data + 2 * got, kChunkFrames - got);
-                if (n <= 0)
-                    break;
-                got += n;
-            }
-            c.generation = generation;
-            c.start = filePos;
-            c.frames = got;
-            c.last = got < kChunkFrames;
-            filePos += got;
-            endSent = c.last;
-            m_chunkWrite.store(w + 1, std::memory_order_release);
+    for (;;) {
+        const uint32_t g = m_generation.load(std::memory_order_acquire);
+        if (g != m_feedGeneration) {
+            m_feedGeneration = g;
+            m_feedPosition = m_seekFrame.load(std::memory_order_relaxed);
+            // A place that cannot be reached plays nothing until the next seek.
+            m_feedEnded = !m_file.Seek(m_feedPosition);
         }
-        lock.lock();
-        m_wake.wait_for(lock, std::chrono::milliseconds(10));
+        const uint64_t w = m_chunkWrite.load(std::memory_order_relaxed);
+        if (m_feedEnded || w - m_chunkRead.load(std::memory_order_acquire) >= kChunks)
+            return;
+        Chunk& c = (*m_chunks)[w % kChunks];
+        int got = 0;
+        while (got < kChunkFrames) {
+            const int n = m_file.Read(c.data + 2 * got, kChunkFrames - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        c.generation = m_feedGeneration;
+        c.start = m_feedPosition;
+        c.frames = got;
+        c.last = got < kChunkFrames;
+        m_feedPosition += got;
+        m_feedEnded = c.last;
+        m_chunkWrite.store(w + 1, std::memory_order_release);
     }
 }
 

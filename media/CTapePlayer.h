@@ -14,15 +14,13 @@
 
 #include "engine/CTapeSource.h"
 #include "media/CReadAudioFile.h"
+#include "sys/foundation/CPollingThread.h"
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace lw {
 
@@ -74,7 +72,8 @@ private:
         float data[2 * kChunkFrames];
     };
 
-    void FeederLoop();
+    // Feeder thread: tops the ring up from the file.
+    void Feed();
     static void PostedFinish(void* player, int64_t);
 
     CReadAudioFile m_file;
@@ -92,10 +91,11 @@ private:
     FinishFn m_finish = nullptr;
     void* m_finishContext = nullptr;
 
-    std::thread m_feeder;
-    std::mutex m_wakeMutex;
-    std::condition_variable m_wake;
-    bool m_quit = false;
+    // The feeder thread's own place in the file.
+    uint32_t m_feedGeneration = 0;
+    int64_t m_feedPosition = 0;
+    bool m_feedEnded = false;
+    CPollingThread m_feeder;
 };
 
 } // namespace lw

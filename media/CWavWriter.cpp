@@ -87,12 +87,12 @@ bool CWavWriter::open(const std::string& path, float samplingRate, int numchanne
     }
     m_open = true;
     if (m_feed == Feed::Streamed) {
-        if (m_ring.empty())
-            m_ring.assign(kRingSamples, 0);
-        m_written.store(0);
-        m_read.store(0);
-        m_stop = false;
-        m_thread = std::thread([this] { WriterLoop(); });
+        if (m_ring.Empty())
+            m_ring.Allocate(kRingSamples);
+        m_ring.Reset();
+        // The render thread never signals (that would be a system call on
+        // it): the writer looks every 10 ms, which a 12 s ring absorbs easily.
+        m_writer.Start(std::chrono::milliseconds(10), CPollingThread::OnStop::RunOnceMore, [this] { Drain(); });
     }
     return true;
 }
@@ -113,15 +113,8 @@ bool CWavWriter::Write(int samples, Convert convert)
         }
         return !failed();
     }
-    const size_t w = m_written.load(std::memory_order_relaxed);
-    const size_t r = m_read.load(std::memory_order_acquire);
-    if (kRingSamples - (w - r) < n) {
+    if (!m_ring.PushWith(n, [&convert](size_t i) { return ToShort(convert(i)); }))
         m_dropped.fetch_add(samples / m_numchannels, std::memory_order_relaxed);
-        return !failed();
-    }
-    for (size_t i = 0; i < n; ++i)
-        m_ring[(w + i) & (kRingSamples - 1)] = ToShort(convert(i));
-    m_written.store(w + n, std::memory_order_release);
     return !failed();
 }
 
@@ -167,49 +160,15 @@ bool CWavWriter::Append(const int16_t* samples, size_t count)
 
 void CWavWriter::Drain()
 {
-    size_t r = m_read.load(std::memory_order_relaxed);
-    const size_t w = m_written.load(std::memory_order_acquire);
-    while (r < w) {
-        const size_t at = r & (kRingSamples - 1);
-        const size_t piece = std::min(w - r, kRingSamples - at);
-        if (!Append(m_ring.data() + at, piece)) {
-            r = w; // the disk refuses: what follows is dropped, the engine stops the tape
-            break;
-        }
-        r += piece;
-        m_read.store(r, std::memory_order_release);
-    }
-    m_read.store(r, std::memory_order_release);
-}
-
-void CWavWriter::WriterLoop()
-{
-    // The render thread never signals (that would be a system call on it):
-    // the writer looks every 10 ms, which a 12 s ring absorbs easily.
-    std::unique_lock<std::mutex> lock(m_wakeMutex);
-    for (;;) {
-        const bool stop = m_stop;
-        lock.unlock();
-        Drain();
-        lock.lock();
-        if (stop)
-            return;
-        m_wake.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_stop; });
-    }
+    // Once the disk refuses, what follows is dropped: the engine stops the tape.
+    m_ring.Drain([this](const int16_t* samples, size_t n) { return Append(samples, n); });
 }
 
 void CWavWriter::close()
 {
     if (!m_open)
         return;
-    if (m_thread.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(m_wakeMutex);
-            m_stop = true;
-        }
-        m_wake.notify_one();
-        m_thread.join();
-    }
+    m_writer.Stop(); // what the ring holds still reaches the file
     uint8_t header[kHeaderBytes];
     WavHeader16(header, m_numchannels, m_fs, static_cast<uint64_t>(numsamples()) * static_cast<uint64_t>(m_numchannels) * 2);
     if (!m_sink->WriteAt(0, header, sizeof header)) {
@@ -223,7 +182,7 @@ void CWavWriter::close()
 
 size_t CWavWriter::pendingSamples() const
 {
-    return m_written.load(std::memory_order_acquire) - m_read.load(std::memory_order_acquire);
+    return m_ring.Pending();
 }
 
 std::string CWavWriter::error() const

@@ -23,15 +23,15 @@
 
 #include "engine/CTapeSink.h"
 #include "media/CWavSink.h"
+#include "sys/foundation/CPollingThread.h"
+#include "sys/foundation/CSpscRing.h"
 
 #include <atomic>
 #include <bit>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace lw {
@@ -79,7 +79,6 @@ private:
     template <typename Convert>
     bool Write(int samples, Convert convert);
     bool Append(const int16_t* samples, size_t count);
-    void WriterLoop();
     void Drain();
 
     const Feed m_feed;
@@ -97,14 +96,9 @@ private:
     // Direct: the conversion buffer.
     int16_t m_short[8200];
 
-    // Streamed: a single-producer ring of converted samples.
-    std::vector<int16_t> m_ring;
-    std::atomic<size_t> m_written{0}; // samples the producer has put in
-    std::atomic<size_t> m_read{0};    // samples the writer thread has taken out
-    std::thread m_thread;
-    std::mutex m_wakeMutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
+    // Streamed: the converted samples, and the thread that writes them.
+    CSpscRing<int16_t> m_ring;
+    CPollingThread m_writer;
 };
 
 } // namespace lw

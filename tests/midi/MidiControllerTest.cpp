@@ -6,6 +6,7 @@
 #include "plugin/CUnitController.h"
 #include "storage/Identifiers.h"
 #include "support/EngineHarness.h"
+#include "support/RecordingScreen.h"
 #include "tests/midi/MidiPeers.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +17,6 @@
 using namespace lw;
 using lwtest::WaitFor;
 
-namespace {
-
-struct Notices final : CScreenHooks {
-    void DisplayText(const std::string& first, const std::string& second, int level, double) override
-    {
-        texts.push_back(first + " / " + second + " @" + std::to_string(level));
-    }
-    void ShowMenu(const CMenu& menu) override { menus.push_back(menu); }
-    std::vector<std::string> texts;
-    std::vector<CMenu> menus;
-};
-
-} // namespace
-
 TEST(MidiController, TheSavedSourceIsFoundByNamePlaysKeysAndIsLetGoWhenUnplugged)
 {
     lwtest::JackServer server;
@@ -37,7 +24,7 @@ TEST(MidiController, TheSavedSourceIsFoundByNamePlaysKeysAndIsLetGoWhenUnplugged
         GTEST_SKIP() << "no JACK server could be started here (jackd -d dummy)";
     lwtest::EngineHarness h;
     CUnitController& unit = *h.unit;
-    Notices screen;
+    lwtest::RecordingScreen screen;
     unit.SetScreen(&screen);
     lwtest::JackPeer peer;
     ASSERT_TRUE(peer.Open());

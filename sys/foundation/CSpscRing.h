@@ -1,7 +1,7 @@
 #pragma once
 // A fixed ring of plain values with one producer and one consumer thread:
-// the render thread puts recorded samples or level bytes in, the sampler's
-// writer thread takes them out to the files. Neither side allocates, locks
+// the render thread puts recorded samples in, a writer thread takes them out
+// to a file (the tape's WAV writer, the sampler's files). Neither side allocates, locks
 // or waits; the storage is allocated once by Allocate, before either side
 // runs.
 
@@ -36,15 +36,23 @@ public:
     // Producer. All n values or none: false when there is no room.
     bool Push(const T* values, size_t n)
     {
+        return PushWith(n, [values](size_t i) { return values[i]; });
+    }
+    // Producer: the same with value(i) computed into the ring (a conversion
+    // needs no buffer of its own).
+    template <typename Fn>
+    bool PushWith(size_t n, Fn&& value)
+    {
         const size_t w = m_written.load(std::memory_order_relaxed);
         const size_t r = m_read.load(std::memory_order_acquire);
         if (m_data.size() - (w - r) < n)
             return false;
         for (size_t i = 0; i < n; ++i)
-            m_data[(w + i) & m_mask] = values[i];
+            m_data[(w + i) & m_mask] = value(i);
         m_written.store(w + n, std::memory_order_release);
         return true;
     }
+    bool Empty() const { return m_data.empty(); }
 
     // Consumer: hands fn(pointer, count) every contiguous piece waiting, in
     // order, and frees it; fn returns false to stop (the rest is dropped).
