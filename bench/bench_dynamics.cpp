@@ -5,13 +5,13 @@
 // cost as much as it does. The equalizer's peer "FullRate24Bands" runs the
 // same 24 bands as CFilters without subsampling.
 
-#include "dsp/ButterWorth.h"
-#include "dsp/CAudioAutoGain.h"
-#include "dsp/CAudioDistortion.h"
-#include "dsp/CEqualizer.h"
-#include "dsp/CFilter.h"
-#include "dsp/CNoiseGate.h"
-#include "dsp/FilterBanks.h"
+#include "dsp/filters/ButterWorth.h"
+#include "dsp/effects/CAudioAutoGain.h"
+#include "dsp/effects/CAudioDistortion.h"
+#include "dsp/filters/CEqualizer.h"
+#include "dsp/filters/CFilter.h"
+#include "dsp/effects/CNoiseGate.h"
+#include "dsp/filters/FilterBanks.h"
 
 #include "BenchSignals.h"
 

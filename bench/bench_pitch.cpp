@@ -9,8 +9,8 @@
 // reads raw mono float32 samples and writes one line "time_s hz" per block,
 // the time being the end of the block.
 
-#include "dsp/CAutoTune.h"
-#include "dsp/CDetect.h"
+#include "dsp/pitch/CAutoTune.h"
+#include "dsp/pitch/CDetect.h"
 
 #include "BenchSignals.h"
 

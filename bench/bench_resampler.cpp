@@ -3,9 +3,9 @@
 // libsamplerate case also reports "ours_x", our converter's frames per CPU
 // second divided by its own, when our case for the same rates ran first.
 
-#include "dsp/ButterWorth.h"
-#include "dsp/CFilter.h"
-#include "dsp/CSampleRateConverter.h"
+#include "dsp/filters/ButterWorth.h"
+#include "dsp/filters/CFilter.h"
+#include "dsp/filters/CSampleRateConverter.h"
 
 #include "BenchSignals.h"
 

@@ -9,7 +9,7 @@
 // over 44100), and on the Rubber Band cases shifter_x: CPitchShifter's
 // samples per CPU second divided by Rubber Band's at the same voice count.
 
-#include "dsp/CPitchShifter.h"
+#include "dsp/pitch/CPitchShifter.h"
 
 #include "BenchSignals.h"
 

@@ -6,8 +6,8 @@
 // "sine_bank_x" is a case's samples per CPU second over the bank's, and
 // "realtime_x" its samples per CPU second over 44100.
 
-#include "dsp/CDesignerSynth.h"
-#include "dsp/CSynth.h"
+#include "dsp/voices/CDesignerSynth.h"
+#include "dsp/voices/CSynth.h"
 #include "engine/CSettings.h"
 #include "engine/DesignerParams.h"
 

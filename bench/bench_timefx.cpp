@@ -8,10 +8,10 @@
 // once and writes the result; bench/compare_reverb.sh uses it to compare
 // with another reverb on the same input.
 
-#include "dsp/CAudioDelay.h"
-#include "dsp/CAudioPanChorus.h"
-#include "dsp/CAudioReverb.h"
-#include "dsp/CRepeater.h"
+#include "dsp/effects/CAudioDelay.h"
+#include "dsp/effects/CAudioPanChorus.h"
+#include "dsp/effects/CAudioReverb.h"
+#include "dsp/effects/CRepeater.h"
 
 #include "BenchSignals.h"
 

@@ -11,11 +11,11 @@
 // elsewhere (here a sum of saws, one per voice, computed beforehand), so its
 // cost should not depend on the voice count.
 
-#include "dsp/CBank.h"
-#include "dsp/CBankVocoder.h"
-#include "dsp/CEqualizer.h"
-#include "dsp/CVocoder.h"
-#include "dsp/FilterBanks.h"
+#include "dsp/voices/CBank.h"
+#include "dsp/voices/CBankVocoder.h"
+#include "dsp/filters/CEqualizer.h"
+#include "dsp/voices/CVocoder.h"
+#include "dsp/filters/FilterBanks.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "engine/CEngine.h"
 
-#include "dsp/FilterBanks.h"
+#include "dsp/filters/FilterBanks.h"
 #include "sys/assets/CAssets.h"
 #include "engine/CEngineController.h"
 #include "engine/Parameters.h"

@@ -3,9 +3,9 @@
 // pitch mode (tracking the sung pitch, pitch gear, scale correction, shifts).
 // Render thread, under AudioLock.
 
-#include "dsp/CAutoTune.h"
-#include "dsp/CMath.h"
-#include "dsp/CScaleConverter.h"
+#include "dsp/pitch/CAutoTune.h"
+#include "dsp/base/CMath.h"
+#include "dsp/pitch/CScaleConverter.h"
 #include "engine/CConst.h"
 #include "engine/CEngine.h"
 #include "engine/CEngineController.h"

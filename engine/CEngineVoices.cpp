@@ -3,8 +3,8 @@
 // voiced-noise loop), DESIGNER and DESIGNER TEST (on the designer carrier).
 // Render thread, under AudioLock.
 
-#include "dsp/FilterBanks.h"
-#include "dsp/VocoderGains.h"
+#include "dsp/filters/FilterBanks.h"
+#include "dsp/voices/VocoderGains.h"
 #include "engine/CEngine.h"
 #include "engine/CEngineController.h"
 #include "engine/DesignerParams.h"

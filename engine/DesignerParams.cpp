@@ -1,6 +1,6 @@
 #include "engine/DesignerParams.h"
 
-#include "dsp/CMath.h"
+#include "dsp/base/CMath.h"
 #include "engine/ValueFunctions.h"
 
 namespace lw {

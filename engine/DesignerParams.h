@@ -2,7 +2,7 @@
 // The designer fields of the user setting as the designer synthesizer's
 // parameter record.
 
-#include "dsp/CDesignerParams.h"
+#include "dsp/voices/CDesignerParams.h"
 #include "engine/CSettings.h"
 
 namespace lw {

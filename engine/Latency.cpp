@@ -1,6 +1,6 @@
 #include "engine/Latency.h"
 
-#include "dsp/CSampleRateConverter.h"
+#include "dsp/filters/CSampleRateConverter.h"
 #include "sys/foundation/FourCC.h"
 
 #include <cmath>

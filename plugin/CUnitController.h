@@ -9,7 +9,7 @@
 //
 // Threads: every operation is [main thread] unless it says otherwise.
 
-#include "dsp/CTime.h"
+#include "dsp/base/CTime.h"
 #include "engine/CEngine.h"
 #include "engine/CSettingsImportHost.h"
 #include "plugin/CScreenHooks.h"

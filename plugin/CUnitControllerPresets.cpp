@@ -4,7 +4,7 @@
 
 #include "plugin/CUnitController.h"
 
-#include "dsp/CMath.h"
+#include "dsp/base/CMath.h"
 #include "storage/CFiles.h"
 #include "storage/TextHelpers.h"
 

@@ -1,7 +1,7 @@
 // The designer fields of the setting as synthesizer parameters, and the
 // default setting played the way the engine plays it.
 
-#include "dsp/CDesignerSynth.h"
+#include "dsp/voices/CDesignerSynth.h"
 #include "engine/CSettings.h"
 #include "engine/DesignerParams.h"
 #include "support/Signals.h"

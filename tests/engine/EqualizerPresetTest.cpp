@@ -1,8 +1,8 @@
 // The equalizer presets as the voice applies them: band gains
 // 2^((value - 0.5) * 4) normalised to unit mean, acting on the band levels.
 
-#include "dsp/CEqualizer.h"
-#include "dsp/FilterBanks.h"
+#include "dsp/filters/CEqualizer.h"
+#include "dsp/filters/FilterBanks.h"
 #include "engine/CConst.h"
 #include "support/Signals.h"
 

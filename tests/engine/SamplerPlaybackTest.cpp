@@ -3,7 +3,7 @@
 // and playback sends the sample through the voice until its end, where the
 // sampler's state returns to off.
 
-#include "dsp/FilterBanks.h"
+#include "dsp/filters/FilterBanks.h"
 #include "support/EngineHarness.h"
 #include "support/Signals.h"
 

@@ -1,0 +1,304 @@
+#include "dsp/pitch/CPitchShifter.h"
+
+#include "dsp/pitch/CAutoTune.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+namespace lw {
+
+namespace {
+
+// The first five stages of the synthesizer's octave chain: third-order
+// low-passes at 1/4, 1/8, 1/16, 1/32 and 1/64 of the rate, each fed by the
+// one before. Float state, double arithmetic, as there.
+struct LowPass3 {
+    double b0, b1, a1, a2, a3;
+};
+constexpr LowPass3 kStages[5] = {
+    {0.1666667, 0.5, 0, 0.3333333, 0},
+    {0.03168934, 0.09506803, -1.459029, 0.910369, -0.1978252},
+    {0.0053004, 0.015901, -2.2192, 1.7151, -0.45355},
+    {0.00078484, 0.0023545, -2.6079, 2.289, -0.6748},
+    {0.00010747, 0.00032242, -2.8037, 2.6262, -0.82166},
+};
+
+// Runs one stage on x (with its input history h1..h3, which is the previous
+// stage's output history) and shifts its own output history y1..y3.
+inline float Stage(const LowPass3& c, float x, float h1, float h2, float h3, float& y1, float& y2, float& y3)
+{
+    const double y = c.b0 * (static_cast<double>(x) + h3) + c.b1 * (static_cast<double>(h1) + h2)
+        - c.a1 * y1 - c.a2 * y2 - c.a3 * y3;
+    y3 = y2;
+    y2 = y1;
+    y1 = static_cast<float>(y);
+    return y1;
+}
+
+// Resonators decaying in silence would otherwise crawl through denormals
+// (slow on x86), and a non-finite input must not poison them for good.
+inline void SettleValue(float& v)
+{
+    if (!(std::fabs(v) >= 1e-20f) || !std::isfinite(v))
+        v = 0;
+}
+
+constexpr uint16_t kForcedMark = 734; // a mark is forced 735 samples after the last
+constexpr uint16_t kMinPeriod = 150;  // shortest period a detector mark may close
+constexpr uint16_t kCrossWindow = 100; // a boundary counts as crossed this far past it
+constexpr uint16_t kNear = 815;       // closer to the writer than this: repeat once more
+constexpr uint16_t kFar = 1630;       // farther (near ratio 1): jump to the newest period
+
+} // namespace
+
+CPitchShifter::CPitchShifter()
+{
+    // Zero everything once, so nothing a voice could ever reach is
+    // indeterminate; Clean only needs to zero what a fresh voice reads.
+    std::memset(m_buf, 0, sizeof m_buf);
+    std::memset(m_buf2, 0, sizeof m_buf2);
+    std::memset(m_buf3, 0, sizeof m_buf3);
+    std::memset(m_buf4, 0, sizeof m_buf4);
+    std::memset(m_buf5, 0, sizeof m_buf5);
+    std::memset(m_buf6, 0, sizeof m_buf6);
+    std::memset(seg_pointer, 0, sizeof seg_pointer);
+    std::memset(i_seg, 0, sizeof i_seg);
+    std::memset(n_played, 0, sizeof n_played);
+    std::memset(i_play, 0, sizeof i_play);
+    std::memset(i_delta, 0, sizeof i_delta);
+    std::memset(w_delta, 0, sizeof w_delta);
+    seg_tmp = 0;
+    Clean();
+}
+
+void CPitchShifter::Clean()
+{
+    constexpr int kSilence = 800;
+    for (float* ring : {m_buf, m_buf2, m_buf3, m_buf4, m_buf5, m_buf6})
+        std::fill(ring, ring + kSilence, 0.0f);
+    i_buf = kSilence;
+    seg_pointer[0] = 0;
+    seg_pointer[1] = 400;
+    nseg = 2;
+    pseg = 400;
+    ppseg = 0;
+    trig = 0;
+    vmax = vmin = 0;
+    x1 = x2 = x3 = 0;
+    y1p1 = y2p1 = y1p2 = y2p2 = 0;
+    y1v2 = y2v2 = y3v2 = 0;
+    y1v3 = y2v3 = y3v3 = 0;
+    y1v4 = y2v4 = y3v4 = 0;
+    y1v5 = y2v5 = y3v5 = 0;
+    y1v6 = y2v6 = y3v6 = 0;
+    m_npf = 0;
+}
+
+void CPitchShifter::Act(const float* in, float* out, int n, const float* ratios, int k, bool pause)
+{
+    if (n <= 0)
+        return;
+    if (!ratios)
+        k = 0;
+    k = std::clamp(k, 0, kMaxVoices);
+    // Pieces of at most 256 samples: the read rules compare against the
+    // write position of the piece, so they stay close to the real one.
+    while (n > 0) {
+        const int m = std::min(n, kPiece);
+        ActPiece(in, out, m, ratios, k, pause);
+        in += m;
+        out += m;
+        n -= m;
+    }
+}
+
+void CPitchShifter::Settle()
+{
+    for (float* v : {&x1, &x2, &x3, &y1p1, &y2p1, &y1p2, &y2p2, &y1v2, &y2v2, &y3v2, &y1v3, &y2v3, &y3v3, &y1v4,
+                     &y2v4, &y3v4, &y1v5, &y2v5, &y3v5, &y1v6, &y2v6, &y3v6, &vmax, &vmin})
+        SettleValue(*v);
+}
+
+void CPitchShifter::Analyse(const float* in, int n)
+{
+    for (int j = 0; j < n; ++j) {
+        const float x = in[j];
+        const uint16_t i = i_buf;
+        m_buf[i] = x;
+        // Each stage's input history is the previous stage's output history,
+        // so it is passed before that stage shifts it.
+        const float h1 = y1v2, h2 = y2v2, h3 = y3v2;
+        m_buf2[i] = Stage(kStages[0], x, x1, x2, x3, y1v2, y2v2, y3v2);
+        const float g1 = y1v3, g2 = y2v3, g3 = y3v3;
+        m_buf3[i] = Stage(kStages[1], m_buf2[i], h1, h2, h3, y1v3, y2v3, y3v3);
+        const float f1 = y1v4, f2 = y2v4, f3 = y3v4;
+        m_buf4[i] = Stage(kStages[2], m_buf3[i], g1, g2, g3, y1v4, y2v4, y3v4);
+        const float e1 = y1v5, e2 = y2v5, e3 = y3v5;
+        m_buf5[i] = Stage(kStages[3], m_buf4[i], f1, f2, f3, y1v5, y2v5, y3v5);
+        m_buf6[i] = Stage(kStages[4], m_buf5[i], e1, e2, e3, y1v6, y2v6, y3v6);
+
+        // Band pass around the lowest voice fundamentals: one slow swing per
+        // period.
+        const float y = CAutoTune::ft_b * (x - x2) - (CAutoTune::ft_a1p1 * y1p1 + CAutoTune::ft_a2p1 * y2p1);
+        const float z = CAutoTune::ft_b * (y - y2p1) - (CAutoTune::ft_a1p2 * y1p2 + CAutoTune::ft_a2p2 * y2p2);
+        y2p1 = y1p1;
+        y1p1 = y;
+        y2p2 = y1p2;
+        y1p2 = z;
+        x3 = x2;
+        x2 = x1;
+        x1 = x;
+
+        // The band pass lags the waveform; a mark a little before its
+        // maximum lands at the same phase of every period.
+        if (z > vmax) {
+            vmax = z;
+            trig = 1;
+            seg_tmp = static_cast<uint16_t>(i - kMarkLead);
+        }
+        bool mark = false;
+        uint16_t c = 0;
+        if (z < vmin) {
+            if (trig) {
+                trig = 0;
+                if (static_cast<uint16_t>(seg_tmp - pseg) >= kMinPeriod) {
+                    c = seg_tmp;
+                    mark = true;
+                }
+            }
+            vmin = z;
+        }
+        if (static_cast<uint16_t>(i - kMarkLead - pseg) > kForcedMark) {
+            c = static_cast<uint16_t>(i - kMarkLead);
+            mark = true;
+        }
+        if (mark) {
+            trig = 0;
+            ppseg = pseg;
+            pseg = c;
+            seg_pointer[nseg] = c;
+            nseg = static_cast<uint16_t>((nseg + 1) % kMarks);
+        }
+        vmin *= CAutoTune::ft_w;
+        vmax *= CAutoTune::ft_w;
+        i_buf = static_cast<uint16_t>(i + 1);
+    }
+    Settle();
+}
+
+void CPitchShifter::ActPiece(const float* in, float* out, int n, const float* ratios, int k, bool pause)
+{
+    // Analysis first, so that out may alias in.
+    if (!pause)
+        Analyse(in, n);
+    std::fill(out, out + n, 0.0f);
+
+    if (k > m_npf) {
+        for (int v = m_npf; v < k; ++v) {
+            i_seg[v] = nseg;
+            n_played[v] = 0;
+            i_play[v] = static_cast<uint32_t>(ppseg) << 16;
+            i_delta[v] = 0;
+            w_delta[v] = 1;
+        }
+    }
+    m_npf = k;
+
+    for (int v = 0; v < k; ++v) {
+        float r = ratios[v];
+        if (std::isnan(r))
+            r = 1;
+        if (r > 100)
+            r = 32;
+        if (r < 0.01f)
+            r = 1.0f / 32;
+        while (r > 32)
+            r *= 0.5f;
+        while (r < 1.0f / 32)
+            r *= 2;
+
+        const float* lo = m_buf;
+        const float* hi = m_buf;
+        float t = 0;
+        if (r <= 1) {
+        } else if (r < 2) {
+            lo = m_buf, hi = m_buf2, t = r - 1;
+        } else if (r < 4) {
+            lo = m_buf2, hi = m_buf3, t = (r - 2) / 2;
+        } else if (r < 8) {
+            lo = m_buf3, hi = m_buf4, t = (r - 4) / 4;
+        } else if (r < 16) {
+            lo = m_buf4, hi = m_buf5, t = (r - 8) / 8;
+        } else {
+            lo = m_buf5, hi = m_buf6, t = (r - 16) / 16;
+        }
+        const bool blend = t != 0;
+        auto read = [&](uint16_t p, float phi) {
+            const uint16_t q = static_cast<uint16_t>(p + 1);
+            const float a = lo[p] + phi * (lo[q] - lo[p]);
+            if (!blend)
+                return a;
+            const float b = hi[p] + phi * (hi[q] - hi[p]);
+            return a + t * (b - a);
+        };
+
+        const uint32_t S = static_cast<uint32_t>(std::lround(r * 65536.0f));
+        const float fadeStep = r / kMarkLead;
+        uint16_t A = i_seg[v];
+        int32_t B = n_played[v];
+        uint32_t u = i_play[v];
+        uint16_t d = i_delta[v];
+        float w = w_delta[v];
+        uint16_t D = seg_pointer[(A + kMarks - 1) % kMarks];
+
+        for (int j = 0; j < n; ++j) {
+            const uint16_t p = static_cast<uint16_t>(u >> 16);
+            const float phi = static_cast<float>(u & 0xFFFF) * (1.0f / 65536);
+            float s = read(p, phi);
+            if (w > 0) {
+                w = std::max(w - fadeStep, 0.0f);
+                if (d != 0)
+                    s = s + w * (read(static_cast<uint16_t>(p - d), phi) - s);
+                else
+                    s = (1 - w) * s;
+            }
+            out[j] += s;
+            u += S;
+
+            if (static_cast<uint16_t>((u >> 16) - D) < kCrossWindow) {
+                uint16_t I;
+                if (S < 65536) {
+                    I = nseg;
+                } else if (nseg == A) {
+                    I = A;
+                } else {
+                    const uint16_t wpos = static_cast<uint16_t>(i_buf - n + j);
+                    const int near = static_cast<uint16_t>(wpos - (u >> 16)) < kNear ? 1 : 0;
+                    if (static_cast<int>(r) + near > B + 1)
+                        I = A;
+                    else if (static_cast<uint16_t>(i_buf - seg_pointer[(A + kMarks - 1) % kMarks]) > kFar && r < 1.1f)
+                        I = nseg;
+                    else
+                        I = static_cast<uint16_t>((A + 1) % kMarks);
+                }
+                const uint16_t J = static_cast<uint16_t>(seg_pointer[(I + kMarks - 2) % kMarks] - D);
+                u += static_cast<uint32_t>(J) << 16;
+                d = J;
+                if (J != 0)
+                    w = 1;
+                B = I == A ? B + 1 : 0;
+                A = I;
+                D = seg_pointer[(I + kMarks - 1) % kMarks];
+            }
+        }
+        i_seg[v] = A;
+        n_played[v] = B;
+        i_play[v] = u;
+        i_delta[v] = d;
+        w_delta[v] = w;
+    }
+}
+
+} // namespace lw

@@ -1,0 +1,53 @@
+#include "dsp/voices/CBank.h"
+
+#include <algorithm>
+
+namespace lw {
+
+void CBank::Clear()
+{
+    m_filterbank.reset();
+    m_nf = 0;
+    m_nt = 0;
+    m_t = 0;
+    m_user = 0;
+}
+
+bool CBank::Init(const uint8_t* data, size_t size)
+{
+    Clear();
+    if (!data || size < 4)
+        return false;
+    // Little-endian on every host, whatever the machine's byte order.
+    auto word = [data](size_t i) {
+        return static_cast<int16_t>(static_cast<uint16_t>(data[2 * i] | (data[2 * i + 1] << 8)));
+    };
+    const int nt = word(0);
+    const int nf = word(1);
+    if (nt <= 0 || nf <= 0)
+        return false;
+    const size_t count = static_cast<size_t>(nt) * static_cast<size_t>(nf);
+    if (size != 4 + 2 * count)
+        return false;
+    m_filterbank = std::make_unique<int16_t[]>(count);
+    for (size_t i = 0; i < count; ++i)
+        m_filterbank[i] = word(2 + i);
+    m_nt = nt;
+    m_nf = nf;
+    return true;
+}
+
+bool CBank::Init(const int16_t* rows, int nf, int nt)
+{
+    Clear();
+    if (!rows || nf <= 0 || nt <= 0)
+        return false;
+    const size_t count = static_cast<size_t>(nt) * static_cast<size_t>(nf);
+    m_filterbank = std::make_unique<int16_t[]>(count);
+    std::copy(rows, rows + count, m_filterbank.get());
+    m_nt = nt;
+    m_nf = nf;
+    return true;
+}
+
+} // namespace lw
