@@ -11,6 +11,7 @@ PACKAGES=(
   espeak-ng sox
   lv2-dev liblilv-dev lv2file jalv jackd2 libjack-jackd2-dev sordi dpf-source
   libasound2-dev
+  libcairo2-dev libfreetype-dev libsdl2-dev fonts-dejavu-core xvfb xauth
 )
 
 missing=()

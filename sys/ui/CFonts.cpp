@@ -1,0 +1,121 @@
+#include "sys/ui/CFonts.h"
+
+#include <cairo-ft.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#ifndef LARKWELL_FONT_DIR
+#define LARKWELL_FONT_DIR ""
+#endif
+
+namespace lw::ui {
+
+namespace {
+struct FontEntry {
+    const char* name;
+    const char* file;
+};
+constexpr FontEntry kFonts[] = {
+    {"LWF-Regular", "DejaVuSans.ttf"},
+    {"LWF-Regular-Mono", "DejaVuSansMono.ttf"},
+    {"LWF-Bold", "DejaVuSans-Bold.ttf"},
+};
+
+struct Loaded {
+    FT_Face face = nullptr;
+    cairo_font_face_t* cairoFace = nullptr;
+    std::string path;
+};
+
+struct Registry {
+    FT_Library library = nullptr;
+    std::map<std::string, Loaded> faces;
+    Registry()
+    {
+        if (FT_Init_FreeType(&library) != 0)
+            library = nullptr;
+    }
+};
+
+Registry& Reg()
+{
+    static Registry r; // lives for the process, as the platform's fonts do
+    return r;
+}
+
+std::string FindFile(const char* file)
+{
+    std::vector<std::string> dirs;
+    if (const char* env = std::getenv("LARKWELL_FONT_DIR"))
+        dirs.emplace_back(env);
+    dirs.emplace_back(LARKWELL_FONT_DIR);
+    dirs.emplace_back("/usr/share/fonts/truetype/dejavu");
+    for (const auto& d : dirs) {
+        if (d.empty())
+            continue;
+        std::error_code ec;
+        const auto p = std::filesystem::path(d) / file;
+        if (std::filesystem::is_regular_file(p, ec))
+            return p.string();
+    }
+    return {};
+}
+
+Loaded* Load(const std::string& name)
+{
+    Registry& r = Reg();
+    auto it = r.faces.find(name);
+    if (it != r.faces.end())
+        return it->second.cairoFace ? &it->second : nullptr;
+    Loaded& l = r.faces[name];
+    const FontEntry* entry = nullptr;
+    for (const auto& f : kFonts)
+        if (name == f.name)
+            entry = &f;
+    if (!entry || !r.library)
+        return nullptr;
+    l.path = FindFile(entry->file);
+    if (l.path.empty() || FT_New_Face(r.library, l.path.c_str(), 0, &l.face) != 0)
+        return nullptr;
+    l.cairoFace = cairo_ft_font_face_create_for_ft_face(l.face, 0);
+    return &l;
+}
+} // namespace
+
+cairo_font_face_t* CFonts::Face(const std::string& name)
+{
+    if (Loaded* l = Load(name))
+        return l->cairoFace;
+    if (Loaded* l = Load("LWF-Regular"))
+        return l->cairoFace;
+    return nullptr;
+}
+
+bool CFonts::Available()
+{
+    for (const auto& f : kFonts)
+        if (!Load(f.name))
+            return false;
+    return true;
+}
+
+std::vector<std::string> CFonts::Names()
+{
+    std::vector<std::string> n;
+    for (const auto& f : kFonts)
+        n.emplace_back(f.name);
+    return n;
+}
+
+std::string CFonts::FileOf(const std::string& name)
+{
+    Loaded* l = Load(name);
+    return l ? l->path : std::string();
+}
+
+} // namespace lw::ui

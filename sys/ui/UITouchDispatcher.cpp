@@ -1,0 +1,121 @@
+#include "sys/ui/UITouchDispatcher.h"
+
+#include <vector>
+
+namespace lw::ui {
+
+namespace {
+std::vector<UITouchDispatcher*>& Live()
+{
+    static std::vector<UITouchDispatcher*> live;
+    return live;
+}
+} // namespace
+
+UITouchDispatcher::UITouchDispatcher(std::shared_ptr<UIView> root) : m_root(std::move(root))
+{
+    Live().push_back(this);
+    UIView::SetCancelHook([](UIView* v) {
+        for (auto* d : Live())
+            d->CancelOn(v);
+    });
+}
+
+UITouchDispatcher::~UITouchDispatcher()
+{
+    auto& l = Live();
+    std::erase(l, this);
+    if (l.empty())
+        UIView::SetCancelHook(nullptr);
+}
+
+void UITouchDispatcher::SetRoot(std::shared_ptr<UIView> root)
+{
+    CancelAll(0);
+    m_root = std::move(root);
+}
+
+void UITouchDispatcher::Deliver(UITouch& t, UIView& view)
+{
+    UIEvent e;
+    e.m_timestamp = t.m_timestamp;
+    for (auto& [id, touch] : m_touches)
+        e.m_allTouches.push_back(touch.get());
+    const UITouchSet set{&t};
+    switch (t.m_phase) {
+    case UITouchPhase::Began: view.TouchesBegan(set, &e); break;
+    case UITouchPhase::Moved: view.TouchesMoved(set, &e); break;
+    case UITouchPhase::Ended: view.TouchesEnded(set, &e); break;
+    case UITouchPhase::Cancelled: view.TouchesCancelled(set, &e); break;
+    }
+}
+
+std::shared_ptr<UIView> UITouchDispatcher::Touch(int64_t id, UITouchPhase phase, CGPoint location, double timestamp)
+{
+    if (!m_root)
+        return nullptr;
+    auto it = m_touches.find(id);
+    if (phase == UITouchPhase::Began) {
+        if (it != m_touches.end()) // a began without an end: finish the old one first
+            Touch(id, UITouchPhase::Cancelled, it->second->m_location, timestamp);
+        auto hit = m_root->HitTest(location, nullptr);
+        if (!hit)
+            return nullptr;
+        auto t = std::make_unique<UITouch>();
+        t->m_id = id;
+        t->m_phase = phase;
+        t->m_location = t->m_previousLocation = location;
+        t->m_timestamp = timestamp;
+        t->m_view = hit;
+        t->m_root = m_root.get();
+        UITouch& ref = *t;
+        m_touches[id] = std::move(t);
+        Deliver(ref, *hit);
+        return hit;
+    }
+    if (it == m_touches.end())
+        return nullptr;
+    std::unique_ptr<UITouch>& t = it->second;
+    t->m_previousLocation = t->m_location;
+    t->m_location = location;
+    t->m_timestamp = timestamp;
+    t->m_phase = phase;
+    auto view = t->m_view.lock();
+    if (phase == UITouchPhase::Ended || phase == UITouchPhase::Cancelled) {
+        // Still in the table while delivered (it belongs to the event's
+        // touches), out of it afterwards.
+        UITouch* raw = t.get();
+        if (view)
+            Deliver(*raw, *view);
+        auto again = m_touches.find(id);
+        if (again != m_touches.end() && again->second.get() == raw)
+            m_touches.erase(again);
+        return view;
+    }
+    if (view)
+        Deliver(*t, *view);
+    return view;
+}
+
+void UITouchDispatcher::CancelAll(double timestamp)
+{
+    std::vector<std::pair<int64_t, CGPoint>> ids;
+    for (auto& [id, t] : m_touches)
+        ids.emplace_back(id, t->m_location);
+    for (auto& [id, p] : ids)
+        Touch(id, UITouchPhase::Cancelled, p, timestamp);
+}
+
+void UITouchDispatcher::CancelOn(UIView* view)
+{
+    std::vector<std::pair<int64_t, CGPoint>> ids;
+    for (auto& [id, t] : m_touches) {
+        auto v = t->m_view.lock();
+        if (v && v->IsDescendantOf(view))
+            ids.emplace_back(id, t->m_location);
+    }
+    for (auto& [id, p] : ids)
+        Touch(id, UITouchPhase::Cancelled, p, m_touches.count(id) ? m_touches[id]->m_timestamp : 0);
+}
+
+} // namespace lw::ui

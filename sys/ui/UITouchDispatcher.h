@@ -1,0 +1,40 @@
+#pragma once
+// Delivers touches to a view tree as the platform does: a touch that begins
+// goes to the view the root's hit test finds at its location and stays with
+// that view through its moves to its end, even when it leaves the view. A
+// view whose user interaction is disabled while a touch is on it receives
+// that touch as cancelled. Mouse (id -1), SDL fingers and synthetic touches
+// of tests all come in through Touch(). Main thread.
+
+#include <map>
+#include <memory>
+
+#include "sys/ui/UIView.h"
+
+namespace lw::ui {
+
+class UITouchDispatcher {
+public:
+    explicit UITouchDispatcher(std::shared_ptr<UIView> root);
+    ~UITouchDispatcher();
+    UITouchDispatcher(const UITouchDispatcher&) = delete;
+    UITouchDispatcher& operator=(const UITouchDispatcher&) = delete;
+
+    void SetRoot(std::shared_ptr<UIView> root);
+
+    // One phase of one touch at a location in root coordinates. Returns the
+    // view that received it (null when hit testing found none).
+    std::shared_ptr<UIView> Touch(int64_t id, UITouchPhase phase, CGPoint location, double timestamp);
+    // Cancels every touch in progress.
+    void CancelAll(double timestamp);
+    size_t ActiveTouches() const { return m_touches.size(); }
+
+private:
+    void Deliver(UITouch& t, UIView& view);
+    void CancelOn(UIView* view);
+
+    std::shared_ptr<UIView> m_root;
+    std::map<int64_t, std::unique_ptr<UITouch>> m_touches;
+};
+
+} // namespace lw::ui

@@ -1,0 +1,116 @@
+// The SDL2 window: opens on the display (a private Xvfb server when none is
+// set and Xvfb is installed), shows the tree at scale 2, delivers a mouse
+// click as a touch to the view under it, and redraws only what changed.
+// Skipped, with the reason, when no display can be had.
+
+#include <gtest/gtest.h>
+
+#include "sys/ui/CSdlWindow.h"
+
+#include <csignal>
+#include <filesystem>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace lw::ui;
+
+namespace {
+
+class Display {
+public:
+    Display()
+    {
+        if (const char* d = std::getenv("DISPLAY"); d && *d)
+            return; // use the one we are given
+        for (int n = 90; n < 110 && m_pid <= 0; ++n) {
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (std::filesystem::exists(lock))
+                continue;
+            const std::string disp = ":" + std::to_string(n);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                execlp("Xvfb", "Xvfb", disp.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr);
+                _exit(127);
+            }
+            if (pid < 0)
+                return;
+            const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+            for (int i = 0; i < 100 && !std::filesystem::exists(sock); ++i) {
+                int status = 0;
+                if (waitpid(pid, &status, WNOHANG) == pid)
+                    break; // Xvfb missing or failed
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (std::filesystem::exists(sock)) {
+                m_pid = pid;
+                setenv("DISPLAY", disp.c_str(), 1);
+                return;
+            }
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            return; // no Xvfb
+        }
+    }
+    ~Display()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+class Counting : public UIView {
+public:
+    using UIView::UIView;
+    int began = 0, ended = 0;
+    void TouchesBegan(const UITouchSet&, const UIEvent*) override { ++began; }
+    void TouchesEnded(const UITouchSet&, const UIEvent*) override { ++ended; }
+};
+
+} // namespace
+
+TEST(SdlWindow, ShowsTheTreeAndDeliversClicks)
+{
+    Display display;
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display and no Xvfb: the SDL2 window is not tested (install xvfb)";
+    auto root = std::make_shared<UIView>(CGRect{0, 0, 100, 60});
+    root->SetBackgroundColor({0, 0, 0.5, 1});
+    auto button = std::make_shared<Counting>(CGRect{10, 10, 30, 20});
+    button->SetBackgroundColor({1, 0, 0, 1});
+    root->AddSubview(button);
+    CSdlWindow w;
+    if (!w.Open("Larkwell test", {100, 60}, 2, root))
+        GTEST_SKIP() << w.Error();
+    EXPECT_GE(w.ScaleFactor(), 2);
+    int ww = 0, wh = 0;
+    w.WindowSize(ww, wh);
+    ASSERT_GT(ww, 0);
+    const double k = ww / 100.0; // window units per point
+    w.PushMouseEvent(UITouchPhase::Began, static_cast<int>(20 * k), static_cast<int>(20 * k));
+    w.PushMouseEvent(UITouchPhase::Ended, static_cast<int>(20 * k), static_cast<int>(20 * k));
+    for (int i = 0; i < 10 && button->ended == 0; ++i)
+        w.Pump();
+    EXPECT_EQ(button->began, 1);
+    EXPECT_EQ(button->ended, 1);
+    // A click outside the button reaches the root, not the button.
+    w.PushMouseEvent(UITouchPhase::Began, static_cast<int>(80 * k), static_cast<int>(50 * k));
+    w.PushMouseEvent(UITouchPhase::Ended, static_cast<int>(80 * k), static_cast<int>(50 * k));
+    for (int i = 0; i < 5; ++i)
+        w.Pump();
+    EXPECT_EQ(button->began, 1);
+
+    auto shot = w.Snapshot();
+    ASSERT_TRUE(shot);
+    const auto px = shot->SubImage(static_cast<int>(20 * w.ScaleFactor()), static_cast<int>(20 * w.ScaleFactor()), 1, 1)->RGBA();
+    EXPECT_EQ(px[0], 255);
+    button->SetBackgroundColor({0, 1, 0, 1});
+    const auto st = w.Present();
+    EXPECT_FALSE(st.full);
+    EXPECT_EQ(st.rects, 1);
+}

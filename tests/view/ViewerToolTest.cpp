@@ -1,0 +1,80 @@
+// larkwell-viewer end to end: the fixture written to a folder, rendered to a
+// PNG (the same pixels as in-process), converted to a mosaic and rendered
+// again, and a replay of synthetic touches printing the handler's calls.
+
+#include <gtest/gtest.h>
+
+#include "ViewFixtures.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+using namespace lw;
+using namespace lw::testview;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string RunViewer(const std::string& args, int& status)
+{
+    const std::string cmd = std::string(LARKWELL_VIEWER_EXE) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p))
+        out += buf;
+    status = p ? pclose(p) : -1;
+    return out;
+}
+
+fs::path WriteFixture()
+{
+    const fs::path dir = fs::temp_directory_path() / ("lw-viewer-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    for (auto& [name, res] : FixtureResources()) {
+        std::ofstream f(dir / name, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(res.bytes.data()), static_cast<std::streamsize>(res.bytes.size()));
+    }
+    return dir;
+}
+
+} // namespace
+
+TEST(Viewer, RendersListAndMosaicAndReplaysTouches)
+{
+    const fs::path dir = WriteFixture();
+    int status = 0;
+    const std::string out = RunViewer("--list " + dir.string() + " --scale 2 --out " + (dir / "list.png").string() +
+                                    " --write-mosaic " + (dir / "mosaic.png").string() +
+                                    " --touch 30,30,began,0 --touch 80,30,moved,0.1 --touch 80,30,ended,0.2"
+                                    " --touch 75,22,began,0.3 --touch 75,22,ended,0.4 --touch 5,5,began,0.5",
+                                status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("touch 0.000 bega 'Screen|Dial' at"), std::string::npos) << out;
+    EXPECT_NE(out.find("touch 0.100 move 'Screen|Dial'"), std::string::npos) << out;
+    EXPECT_NE(out.find("touch 0.200 end 'Screen|Dial'"), std::string::npos) << out;
+    EXPECT_NE(out.find("touch 0.300 bega 'Screen|Panel|Play'"), std::string::npos) << out;
+    EXPECT_NE(out.find("touch 0.500 bega no view at 5.0,5.0"), std::string::npos) << out; // the root is Thru
+
+    auto rendered = ui::UIImage::FromPNGFile((dir / "list.png").string(), 2);
+    ASSERT_TRUE(rendered);
+    EXPECT_EQ(CompareWithReference(*rendered, "layers_fixture.png"), "");
+
+    const std::string out2 = RunViewer("--mosaic " + (dir / "mosaic.png").string() + " --scale 2 --out " +
+                                     (dir / "mosaic-render.png").string(),
+                                 status);
+    EXPECT_EQ(status, 0) << out2;
+    auto fromMosaic = ui::UIImage::FromPNGFile((dir / "mosaic-render.png").string(), 2);
+    ASSERT_TRUE(fromMosaic);
+    EXPECT_EQ(fromMosaic->RGBA(), rendered->RGBA());
+
+    // Broken input: a clear message and a non-zero exit, never a crash.
+    RunViewer("--mosaic " + (dir / "bg.png").string(), status);
+    EXPECT_NE(status, 0);
+    RunViewer("--list /nonexistent", status);
+    EXPECT_NE(status, 0);
+    RunViewer("--list " + dir.string() + " --touch 1,2,sideways,0", status);
+    EXPECT_NE(status, 0);
+    fs::remove_all(dir);
+}
