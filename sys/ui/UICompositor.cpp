@@ -61,11 +61,23 @@ void DrawImageContent(cairo_t* cr, const UIView& v, double alpha)
         return;
     cairo_save(cr);
     cairo_rectangle(cr, dst.x, dst.y, dst.width, dst.height);
-    cairo_clip(cr);
-    cairo_translate(cr, dst.x, dst.y);
-    cairo_scale(cr, dst.width / sw, dst.height / sh);
-    cairo_set_source_surface(cr, img.Surface(), -cr01.x * pw, -cr01.y * ph);
-    cairo_paint_with_alpha(cr, alpha);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, dst.x, dst.y);
+    cairo_matrix_scale(&m, dst.width / sw, dst.height / sh);
+    cairo_matrix_translate(&m, -cr01.x * pw, -cr01.y * ph); // source pixel -> user space
+    cairo_matrix_invert(&m);
+    cairo_pattern_t* pat = cairo_pattern_create_for_surface(img.Surface());
+    cairo_pattern_set_matrix(pat, &m);
+    cairo_set_source(cr, pat);
+    if (alpha >= 0.999) {
+        // Filling the rectangle with the image: no clip, so a rotated view
+        // costs cairo no clip mask.
+        cairo_fill(cr);
+    } else {
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_pattern_destroy(pat);
     cairo_restore(cr);
 }
 
@@ -207,26 +219,28 @@ UICompositor::FrameStats UICompositor::Draw(const std::vector<UIPixelRect>& rect
     FrameStats st;
     st.full = full;
     st.rects = static_cast<int>(rects.size());
-    cairo_t* cr = cairo_create(m_image->Surface());
+    // One pass per damaged rectangle, each clipped to its single box: cairo
+    // composites a one-box clip directly, where a clip of several boxes may
+    // cost it a mask the size of the surface.
     for (const auto& r : rects) {
-        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
         st.pixels += static_cast<double>(r.width) * r.height;
-    }
-    cairo_clip(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(cr, m_background.r, m_background.g, m_background.b, m_background.a);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_scale(cr, m_scale, m_scale);
-    if (m_root) {
-        Drawer d{cr, !full};
-        for (const auto& r : rects)
+        cairo_t* cr = cairo_create(m_image->Surface());
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        cairo_clip(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(cr, m_background.r, m_background.g, m_background.b, m_background.a);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_scale(cr, m_scale, m_scale);
+        if (m_root) {
+            Drawer d{cr, !full};
             d.damage.push_back({static_cast<double>(r.x), static_cast<double>(r.y), static_cast<double>(r.width),
                                 static_cast<double>(r.height)});
-        d.View(*m_root, true);
-        st.viewsDrawn = d.drawn;
+            d.View(*m_root, true);
+            st.viewsDrawn += d.drawn;
+        }
+        cairo_destroy(cr);
     }
-    cairo_destroy(cr);
     cairo_surface_flush(m_image->Surface());
     return st;
 }
