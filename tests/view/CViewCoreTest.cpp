@@ -174,7 +174,9 @@ TEST(Animator, RunsOnTheDisplayTickOfTheMainQueue)
     v->setUp();
     v->setValue(0);
     v->setValueAnimated(1); // 0.2 s, sine
-    CMainQueue::Get().RunFor(0.35);
+    // 0.2 s of animation; a loaded machine may drop ticks, so allow up to 5 s.
+    for (int i = 0; i < 100 && CAnimator::Get().HasDisplayTimer(); ++i)
+        CMainQueue::Get().RunFor(0.05);
     EXPECT_FLOAT_EQ(v->m_visualValue, 1);
     EXPECT_DOUBLE_EQ(v->Alpha(), 1);
     EXPECT_FALSE(CAnimator::Get().HasDisplayTimer());

@@ -6,11 +6,16 @@
 //   larkwell-viewer --list DIR|Layers.txt | --mosaic FILE.png
 //                   [--out FILE.png] [--size WxH] [--scale 1|1.5|2|3]
 //                   [--value PATH=V]... [--touch x,y,phase,time[,id]]...
-//                   [--dump] [--write-mosaic FILE.png]
+//                   [--dump] [--write-mosaic FILE.png] [--window SECONDS]
 //
+// --window shows the tree in an SDL2 window for that long (or until it is
+// closed): clicks and touches go through hit testing and print as above.
 // phase is began, moved, ended or cancelled (or bega, move, end, canc);
 // x, y in points of the drawing; PATH is a V: path such as Panel|Play.
 
+#include "sys/foundation/CHostClock.h"
+#include "sys/foundation/CMainQueue.h"
+#include "sys/ui/CSdlWindow.h"
 #include "sys/ui/UICompositor.h"
 #include "sys/ui/UITouchDispatcher.h"
 #include "view/CLayerBuilder.h"
@@ -93,6 +98,7 @@ int main(int argc, char** argv)
     std::string list, mosaic, out, writeMosaic;
     double width = 0, height = 0, scale = 1;
     bool dump = false;
+    double windowSeconds = 0;
     std::vector<TouchArg> touches;
     std::vector<std::pair<std::string, float>> values;
     for (int i = 1; i < argc; ++i) {
@@ -107,6 +113,7 @@ int main(int argc, char** argv)
         else if (a == "--out") out = next();
         else if (a == "--write-mosaic") writeMosaic = next();
         else if (a == "--dump") dump = true;
+        else if (a == "--window") windowSeconds = std::atof(next().c_str());
         else if (a == "--scale") {
             scale = std::atof(next().c_str());
             if (!(scale >= 0.5 && scale <= 4))
@@ -130,7 +137,7 @@ int main(int argc, char** argv)
         } else if (a == "-h" || a == "--help") {
             std::puts("larkwell-viewer --list DIR|Layers.txt | --mosaic FILE.png [--out FILE.png] [--size WxH]\n"
                       "                [--scale S] [--value PATH=V]... [--touch x,y,phase,time[,id]]... [--dump]\n"
-                      "                [--write-mosaic FILE.png]");
+                      "                [--write-mosaic FILE.png] [--window SECONDS]");
             return 0;
         } else {
             return Fail("unknown option " + a);
@@ -207,11 +214,26 @@ int main(int argc, char** argv)
     for (const auto& c : calls)
         std::puts(c.c_str());
 
-    if (!out.empty()) {
-        if (width <= 0) {
-            width = std::max(1.0, root->Frame().width);
-            height = std::max(1.0, root->Frame().height);
+    if (width <= 0) {
+        width = std::max(1.0, root->Frame().width);
+        height = std::max(1.0, root->Frame().height);
+    }
+    if (windowSeconds > 0) {
+        calls.clear();
+        lw::CMainQueue::Get().AttachToCurrentThread();
+        ui::CSdlWindow window;
+        if (!window.Open("larkwell-viewer", {width, height}, scale, root))
+            return Fail(window.Error());
+        const double end = lw::CHostClock::Seconds() + windowSeconds;
+        while (lw::CHostClock::Seconds() < end && window.Pump()) {
+            for (const auto& c : calls)
+                std::puts(c.c_str());
+            std::fflush(stdout);
+            calls.clear();
+            lw::CMainQueue::Get().RunFor(1.0 / 60);
         }
+    }
+    if (!out.empty()) {
         if (width * scale > ui::UIImage::kMaxSide || height * scale > ui::UIImage::kMaxSide)
             return Fail("image too large");
         ui::UICompositor comp(root, {width, height}, scale);
