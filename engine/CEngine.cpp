@@ -517,7 +517,26 @@ void CEngine::SignalSelectIn(float* in, float* out, int n, float* eqvalues)
                 State.Sampler = FourCC("off");
             return;
         }
-        // Importing a file joins with the sample library.
+        if (State.Sampler == FourCC("impo")) {
+            // A reader that is behind leaves this block out; the import
+            // goes on with the next one.
+            const int k = ImportReader ? ImportReader->Pull(m_import, n) : CImportSource::kNotReady;
+            if (k == CImportSource::kNotReady) {
+                std::memset(out, 0, bytes);
+                return;
+            }
+            for (int j = 0; j < k; ++j)
+                out[j] = (m_import[2 * j] + m_import[2 * j + 1]) * 0.5f;
+            std::fill(out + k, out + n, 0.0f);
+            if (!FluentSampler.RecData(out, k)) {
+                State.Sampler = FourCC("err");
+                CMainQueue::Get().PostRealtime(&PostedSamplerFinishAll, m_unitController);
+            } else if (k < n) {
+                State.Sampler = FourCC("impf");
+                CMainQueue::Get().PostRealtime(&PostedSamplerFinishAll, m_unitController);
+            }
+            return;
+        }
         std::memset(out, 0, bytes);
         return;
     default:

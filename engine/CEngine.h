@@ -9,8 +9,9 @@
 // gain. After the sub-blocks: meters, modal fade, the invalid-output guard,
 // the tape hook and the output gain.
 //
-// The fluent sampler is still to be built; its places in the chain are
-// marked, and until it exists the sampler play mode is silent.
+// In the sampler play mode the input is the fluent sampler's: it records the
+// microphone, records a file being imported (heard while it comes in), or
+// plays the selected sample.
 
 #include "dsp/effects/CAudioAutoGain.h"
 #include "dsp/effects/CAudioDelay.h"
@@ -31,6 +32,7 @@
 #include "engine/CEngineBase.h"
 #include "dsp/sampler/CFluentSampler.h"
 #include "engine/CTapeSink.h"
+#include "engine/CImportSource.h"
 #include "engine/CTapeSource.h"
 
 #include <cstdint>
@@ -86,6 +88,7 @@ public:
     float m_conv_pin[kMaxConverted];
     float m_conv_plout[kMaxConverted], m_conv_prout[kMaxConverted];
     float m_sel_in[kSubBlock];
+    float m_import[2 * kSubBlock];
     float m_vocoded[kSubBlock];
     float m_plout[kSubBlock], m_prout[kSubBlock];
     float m_rec_out[2 * kRecFrames];
@@ -109,6 +112,7 @@ public:
     CFluentSampler FluentSampler;       // the sample recorder and player (files attached by the sample library)
     CTapeSink* audiowriter = nullptr; // set while a tape records
     CTapeSource* audioplayer = nullptr; // set while a tape is loaded (changed under AudioLock)
+    CImportSource* ImportReader = nullptr; // set while a file is imported as a sample (changed under AudioLock)
     bool S_samplerDidLoop = false;
     bool S_ArpDidTrigger = false;
     float W_slew = 0, T_strobo = 0, T_delay = 0, T_arp = 0;

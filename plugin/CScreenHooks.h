@@ -49,6 +49,11 @@ struct CScreenHooks {
     // A library list ('pres', 'samp' or 'tape') rebuilt, or its marks updated.
     virtual void SyncLibraryItems(int32_t library, bool animated) {}
     virtual void SyncLibraryItemSelection(int32_t library) {}
+    // The sampler's editor (its image, the markers and the controls) shows
+    // the current sample again.
+    virtual void SyncSampler(bool animated) {}
+    // The title over a modal screen (the new-sample screen).
+    virtual void OverlayTitle(const std::string& title) {}
     // The analog controls move to the settings over seconds.
     virtual void MoveAnalogControls(double seconds) {}
     // Every control and panel shows the settings again.

@@ -4,10 +4,12 @@
 #include "engine/Parameters.h"
 #include "sys/foundation/CHostClock.h"
 #include "storage/CFiles.h"
+#include "storage/Identifiers.h"
 #include "storage/TextHelpers.h"
 #include "sys/foundation/CPerform.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -356,32 +358,6 @@ void CUnitController::Reset()
         false);
 }
 
-void CUnitController::samplerFinishAll()
-{
-    // The sampler library is not built yet; nothing is recording, importing
-    // or playing that would need finishing.
-}
-
-void CUnitController::samplerSetFluentPointersLoop()
-{
-    // The sampler library is not built yet; there are no play pointers.
-}
-
-bool CUnitController::sampleReadyForPlayVerbose(bool verbose)
-{
-    return false; // no sample library yet: nothing is ready to play
-}
-
-bool CUnitController::samplerIsLooping() const
-{
-    return false;
-}
-
-void CUnitController::samplerPlayStart(float speed, bool startAtLoop)
-{
-    // The fluent sampler is not built yet.
-}
-
 void CUnitController::cursetSetModified()
 {
     PresetLibrary.cursetSetModified();
@@ -389,13 +365,10 @@ void CUnitController::cursetSetModified()
 
 void CUnitController::midiSelectSampleItem(int index)
 {
-    // The sample library is not built yet: its view holds no items.
-}
-
-void CUnitController::samplerInitForPlay(const std::string& sampleID)
-{
-    // The sample library is not built yet: keep the choice so it is saved again.
-    Settings.Sample_ID = sampleID;
+    // MIDI picks samples by their place in the list as the screen shows it.
+    const std::vector<CLibraryItem> items = samplesLibraryItems();
+    if (index >= 0 && static_cast<size_t>(index) < items.size())
+        samplerSelectItem(items[static_cast<size_t>(index)].id);
 }
 
 void CUnitController::openSharedTempFile(const std::string& fileName)
@@ -411,10 +384,19 @@ void CUnitController::openSharedTempFile(const std::string& fileName)
         return;
     }
     // A running intro ends here once the screen has one.
-    if (fileName.ends_with(".lwp"))
+    if (fileName.ends_with(".lwp")) {
         PresetLibrary.cursetImportFile(path);
-    // An audio file becomes a sample once the sample library exists; until
-    // then it is not kept either.
+    } else if (CFiles::isAudio(fileName)) {
+        // An audio file becomes a sample; the shared copy goes when the
+        // import is over.
+        std::string name = fileName;
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (samplerImportFile(path, name, RandomID_Hex128())) {
+            State.SamplerTempFileToDelete = path;
+            return;
+        }
+    }
     CFiles::Delete(path);
 }
 

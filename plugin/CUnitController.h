@@ -15,6 +15,7 @@
 #include "plugin/CScreenHooks.h"
 #include "plugin/CUnitControllerBase.h"
 #include "storage/CPresetLibrary.h"
+#include "media/CImportReader.h"
 #include "media/CTapePlayer.h"
 #include "media/CWavWriter.h"
 #include "messaging/CInterProcessMessenger.h"
@@ -144,11 +145,72 @@ public:
     void globalsExport(const std::string& file, const std::string& name, const std::string& typeDescription,
         const std::string& anchor, bool move);
 
+    // The sample library (see CUnitControllerSamples.cpp and
+    // CUnitControllerSampleLibrary.cpp). Samples: ID -> the settings
+    // dictionary exported as "Sample Settings"; the audio and its levels in
+    // "Sample <ID>.fls" and "Sample <ID>.vol" in the library folder.
+    // Recording and importing need our own app.
+    //
+    // Ends recording or importing (keeping the new sample, or deleting it
+    // after a failed write) and returns the sampler to off.
     void samplerFinishAll() override;
+    // [render thread, under AudioLock] The range and loop to the sampler.
     void samplerSetFluentPointersLoop() override;
+    // [main or render thread] A sample is selected and not being made; with
+    // verbose the screen says why not.
     bool sampleReadyForPlayVerbose(bool verbose) override;
     bool samplerIsLooping() const override;
+    // [main or render thread, under AudioLock]
     void samplerPlayStart(float speed, bool startAtLoop) override;
+    // Loads the sample with the ID for playing with its own settings (empty:
+    // none).
+    void samplerInitForPlay(const std::string& sampleID) override;
+    // The list's choice: loaded, started when samples play at load.
+    void samplerSelectItem(const std::string& sampleID);
+    void samplerLoadSettings();
+    void samplerSaveSettings();
+    // Under AudioLock; the previous state.
+    int32_t samplerSetState(int32_t state);
+    bool sampleSyncSelectedAndOff();
+    bool samplerInitRecImport(const std::string& ID, const std::string& name);
+    bool samplerRecord();
+    // Imports an audio file as a new sample, recorded through the engine as
+    // it plays in; false (with an alert) when it cannot start.
+    bool samplerImportFile(const std::string& path, const std::string& name, const std::string& ID);
+    void samplerRecImport();
+    void samplerImportFromFiles();
+    bool samplerImportFromPasteboard();
+    // A sample from its settings and audio (the .fls data; levels optional:
+    // without them both files are rebuilt from the audio).
+    bool samplerInstall(const std::string& ID, const CPlist& settings, const CPlist& wave, const CPlist* volume);
+    // [any thread] The import reader, for an offline host that waits for it.
+    const CImportReader& sampleImportReader() const { return m_importReader; }
+    void samplerMore();
+    void samplerDeletePopup();
+    // The delete alert's message for the current sample (it names linked presets).
+    std::string samplerDeleteMessage() const;
+    void samplerDelete(const std::string& ID);
+    void samplerRename();
+    void samplerRenameTo(const std::string& ID, const std::string& typed);
+    void samplerExport();
+    void samplerDuplicate();
+    void samplerDuplicateFromSelection();
+    void samplerToggleFavorite(const std::string& ID);
+    void samplerToggleFavorites();
+    void samplerViewSample();
+    bool samplerIsZoomedOut() const;
+    bool samplerHasSelection() const;
+    void samplerSetZoomStart(float start, float end);
+    std::vector<CLibraryItem> samplesLibraryItems() const;
+    void samplerSyncAnimated(bool animated);
+    void samplesSyncLibraryItemsAnimated(bool animated);
+    void samplerSyncLibraryItemSelection();
+    // A sample position (fraction) in the editor's visible range, and whether
+    // it lies inside (alpha 1) or not (0.5).
+    static void samplerGetEditorLinePos(const CSettings& settings, float position, float& out, float& alpha);
+    // Enough free space for a recording of this many more bytes (beside the
+    // usual reserve); else the warning alert.
+    bool enoughMemoryFor(uint64_t bytes);
     void cursetSetModified() override;
     void midiSelectPresetItem(int index) override;
     void midiSelectSampleItem(int index) override;
@@ -156,7 +218,6 @@ public:
     // Importing a preset dictionary.
     void tapeItemSelect(const Text& tapeID) override;
     void midiConnectTo(uint32_t sourceID) override;
-    void samplerInitForPlay(const std::string& sampleID) override;
 
     // The preset library (selection, saving, files; see CPresetLibrary).
     bool presetItemSelectWithName(const std::string& name) { return PresetLibrary.presetItemSelectWithName(name); }
@@ -185,6 +246,9 @@ public:
     // is loaded again here.
     void globalsInit();
     static void globalsUpdate(CUserDefaults& defaults);
+    // Files of tapes and samples the library lists and the disk lacks,
+    // written again from the factory content (loaded here if not yet).
+    static void globalsRestoreFactoryFiles(CUserDefaults& defaults, std::optional<CPlist>& factory);
     void globalsSave(const std::vector<std::string>& libraries, bool notifySelf = true);
     // The library a key names ("Presets", "Samples", "Tapes"), and loading it
     // from the defaults as the base its next save merges against.
@@ -260,6 +324,13 @@ private:
     int32_t presetsEffectivePlayMode() override { return effectivePlayModeIncludingRepeat(true); }
     std::optional<std::string> presetsInstallSample(const std::string& id, const CPlist& settings, const CPlist& wave,
         const CPlist& volume) override;
+    CSettingsImportHost* presetsImportHost() override { return this; }
+
+    // Writes a sample's two files from audio delivered in pieces by next
+    // (false at the end) through a fluent sampler of its own.
+    bool samplerBuildFiles(const std::string& ID, const std::function<bool(std::vector<float>&)>& next);
+    void samplerShowCount(const char* caption);
+    void samplerImportClose();
 
     void tapeLoadPlayer(const std::string& ID);
     void tapeDropPlayer();
@@ -268,6 +339,7 @@ private:
     CScreenHooks* m_screen = &CScreenHooks::Silent();
     std::unique_ptr<CWavWriter> m_tapeWriter;
     std::unique_ptr<CTapePlayer> m_tapePlayer;
+    CImportReader m_importReader;
     std::function<std::unique_ptr<CWavSink>()> m_tapeSinkFactory;
     std::thread m_tapeExportThread;
     int64_t m_tapeDropped = 0;

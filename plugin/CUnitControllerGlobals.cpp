@@ -4,6 +4,8 @@
 
 #include "plugin/CGlobals.h"
 #include "plugin/CUnitController.h"
+#include "media/ConvertAudioFile.h"
+#include "storage/Identifiers.h"
 #include "storage/CFiles.h"
 #include "sys/assets/CAssets.h"
 
@@ -67,36 +69,76 @@ void CUnitController::globalsUpdate(CUserDefaults& defaults)
     defaults.SetObject("Version", CPlist(running));
     const bool fresh = was != running && (was.starts_with("0") || !(was.starts_with("4") || was.starts_with("5")));
     const bool upgrade = (was.starts_with("4") || was.starts_with("5")) && was != running;
-    if (!fresh && !upgrade)
-        return;
-    const std::optional<CPlist> factory = CAssets::DictionaryFromDataSet("Settings");
-    if (!factory)
-        return;
-    if (fresh) {
+    std::optional<CPlist> factory;
+    if (fresh || upgrade)
+        factory = CAssets::DictionaryFromDataSet("Settings");
+    if (factory && fresh) {
         for (const char* key : {"Settings", "Tapes", "Presets", "Samples"})
             if (const CPlist* entry = factory->Find(key))
                 defaults.SetObject(key, *entry);
-        return;
-    }
-    // An upgrade keeps everything the user has and adds the factory entries
-    // that are new to them.
-    for (const char* key : kLibraries) {
-        const CPlist* entries = factory->Find(key);
-        if (!entries)
-            continue;
-        CPlist library = LibraryFrom(defaults, key);
-        bool added = false;
-        for (const auto& [id, entry] : *entries->AsDictionary()) {
-            if (!library.AsDictionary()->count(id)) {
-                library.Set(id, entry);
-                added = true;
+    } else if (factory && upgrade) {
+        // An upgrade keeps everything the user has and adds the factory
+        // entries that are new to them.
+        for (const char* key : kLibraries) {
+            const CPlist* entries = factory->Find(key);
+            if (!entries || !entries->AsDictionary())
+                continue;
+            CPlist library = LibraryFrom(defaults, key);
+            bool added = false;
+            for (const auto& [id, entry] : *entries->AsDictionary()) {
+                if (!library.AsDictionary()->count(id)) {
+                    library.Set(id, entry);
+                    added = true;
+                }
             }
+            if (added)
+                defaults.SetObject(key, library);
         }
-        if (added)
-            defaults.SetObject(key, library);
     }
-    // Restoring missing tape and sample files from the factory content joins
-    // here with the tape and sample libraries (the factory holds none yet).
+    globalsRestoreFactoryFiles(defaults, factory);
+}
+
+void CUnitController::globalsRestoreFactoryFiles(CUserDefaults& defaults, std::optional<CPlist>& factory)
+{
+    // Every file a library entry needs and the disk lacks comes back from
+    // the factory content, where it has one: a factory sample whose files
+    // were removed plays again.
+    std::vector<std::string> paths;
+    const CPlist tapeLibrary = LibraryFrom(defaults, "Tapes");
+    const CPlist sampleLibrary = LibraryFrom(defaults, "Samples");
+    if (const CPlist::Dictionary* tapes = tapeLibrary.AsDictionary())
+        for (const auto& [id, entry] : *tapes)
+            if (IsLibraryID(id))
+                paths.push_back(TAPE_Path(id));
+    if (const CPlist::Dictionary* samples = sampleLibrary.AsDictionary())
+        for (const auto& [id, entry] : *samples)
+            if (IsLibraryID(id)) {
+                paths.push_back(FLS_Path(id));
+                paths.push_back(VOL_Path(id));
+            }
+    for (const std::string& path : paths) {
+        if (CFiles::Exists(path))
+            continue;
+        if (!factory)
+            factory = CAssets::DictionaryFromDataSet("Settings");
+        if (!factory)
+            return;
+        const std::string name = path.substr(path.rfind('/') + 1);
+        if (const CPlist* data = factory->Find(name); data && data->AsData()) {
+            if (CFiles::Write(path, *data->AsData(), true))
+                CFiles::ExcludeFromBackup(path);
+            continue;
+        }
+        if (!name.ends_with(".wav"))
+            continue;
+        const CPlist* encoded = factory->Find(name.substr(0, name.size() - 4) + ".m4a");
+        if (!encoded || !encoded->AsData())
+            continue;
+        const std::string temporary = CFiles::TempPath("tmp.m4a");
+        if (CFiles::Write(temporary, *encoded->AsData(), true) && ConvertAudioFile(temporary, path, 0, {}))
+            CFiles::ExcludeFromBackup(path);
+        CFiles::Delete(temporary);
+    }
 }
 
 void CUnitController::globalsSave(const std::vector<std::string>& libraries, bool notifySelf)

@@ -53,9 +53,13 @@ void CUnitController::presetsDidSelect(bool withPlayMode)
 std::optional<std::string> CUnitController::presetsInstallSample(const std::string& id, const CPlist& settings,
     const CPlist& wave, const CPlist& volume)
 {
-    // The sample library is not built yet: a preset file's sample is not
-    // installed, and the preset comes in without it.
-    return std::nullopt;
+    if (Samples.Find(id))
+        return std::nullopt;
+    if (!samplerInstall(id, settings, wave, volume.AsData() ? &volume : nullptr))
+        return std::nullopt;
+    const CPlist* section = settings.Find("Sample Settings");
+    const CPlist* name = section ? section->Find("Name") : nullptr;
+    return name && name->AsString() ? *name->AsString() : std::string();
 }
 
 std::vector<CLibraryItem> CUnitController::presetsLibraryItems() const

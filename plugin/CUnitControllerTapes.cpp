@@ -28,15 +28,6 @@ std::string CUnitController::TAPE_Path(const std::string& ID)
     return CFiles::LibraryPath("Tape " + ID + ".wav");
 }
 
-std::string CUnitController::FLS_Path(const std::string& ID)
-{
-    return CFiles::LibraryPath("Sample " + ID + ".fls");
-}
-
-std::string CUnitController::VOL_Path(const std::string& ID)
-{
-    return CFiles::LibraryPath("Sample " + ID + ".vol");
-}
 
 void CUnitController::tapesRepairInterrupted(const CPlist& tapes)
 {
@@ -168,8 +159,9 @@ void CUnitController::tapeSetState(int32_t s, const Text& ID, bool verbose)
 void CUnitController::tapeLoadPlayer(const std::string& ID)
 {
     auto player = std::make_unique<CTapePlayer>();
-    // A tape whose file is missing or unreadable plays as nothing.
-    if (!player->Open(TAPE_Path(ID)))
+    // A tape whose file is missing or unreadable plays as nothing; an ID
+    // that is not one of ours names no file at all.
+    if (!IsLibraryID(ID) || !player->Open(TAPE_Path(ID)))
         return;
     player->setDelegate([](void* controller) { static_cast<CUnitController*>(controller)->audioPlayerDidFinishPlaying(); },
         this);

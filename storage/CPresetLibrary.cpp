@@ -66,7 +66,7 @@ bool CPresetLibrary::IncludesSample() const
 bool CPresetLibrary::presetItemSelect(const std::string& id)
 {
     const CPlist* record = Presets.Find(id);
-    if (!record || !m_settings.Import(record, false))
+    if (!record || !m_settings.Import(record, false, m_host.presetsImportHost()))
         return false;
     m_settings.Preset_ID = id;
     m_settings.curset_Modified = false;
@@ -361,7 +361,7 @@ bool CPresetLibrary::cursetImportData(const std::vector<uint8_t>& data, const st
             if (!sampleID.empty())
                 sampleName = m_host.presetsInstallSample(sampleID, part("Settings"), part("Wave"), part("Volume"));
         }
-        if (m_settings.Import(&*record, false)) {
+        if (m_settings.Import(&*record, false, m_host.presetsImportHost())) {
             m_settings.Preset_Date = CurrentDateTimeForSort();
             m_settings.Preset_ID = RandomID_Hex128();
             Presets.Set(PresetID(), *record);

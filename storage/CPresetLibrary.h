@@ -44,6 +44,9 @@ public:
         // ID exists; the name of the installed sample, or nothing.
         virtual std::optional<std::string> presetsInstallSample(const std::string& id, const CPlist& settings,
             const CPlist& wave, const CPlist& volume) = 0;
+        // Who loads the sample, tape and MIDI source a preset names when the
+        // settings take it (none: the names are only stored).
+        virtual CSettingsImportHost* presetsImportHost() { return nullptr; }
 
     protected:
         ~Host() = default;

@@ -1,5 +1,6 @@
 #include "storage/Identifiers.h"
 
+#include <algorithm>
 #include <random>
 
 namespace lw {
@@ -38,6 +39,12 @@ std::string RandomID_Hex128()
     static thread_local std::random_device source;
     const uint64_t high = Random64(source);
     return Hex64(high) + Hex64(Random64(source));
+}
+
+bool IsLibraryID(std::string_view id)
+{
+    return id.size() == 32
+        && std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
 
 uint32_t DataHash32(std::span<const uint8_t> data)

@@ -23,6 +23,11 @@ std::string Hex64(uint64_t v);
 // 32 upper-case hexadecimal digits from the system's random source.
 std::string RandomID_Hex128();
 
+// An ID as the libraries make them (32 upper-case hexadecimal digits). IDs
+// that arrive from outside (a host's state, a preset file, a message) name
+// files in the library folder, so anything else is refused before it does.
+bool IsLibraryID(std::string_view id);
+
 // A stable, never-zero hash: 0 and 1 both come out as 1, so 0 can mean "none".
 uint32_t DataHash32(std::span<const uint8_t> data);
 uint32_t StringHash32(std::string_view text);

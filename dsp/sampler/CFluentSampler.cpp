@@ -169,10 +169,15 @@ void CFluentSampler::PlaySetPointersLoop(float start, float end, float loopStart
         auto at = [last](float f) {
             return std::clamp(static_cast<int64_t>(static_cast<double>(last) * f), int64_t{0}, last);
         };
-        m_start = at(start);
-        m_end = at(end);
-        m_loop_start = at(loopStart);
-        m_loop_end = at(loopEnd);
+        // The engine hands the markers over before every block: the cache
+        // hears only of a change.
+        const int64_t s = at(start), e = at(end), ls = at(loopStart), le = at(loopEnd);
+        if (s == m_start && e == m_end && ls == m_loop_start && le == m_loop_end && loop == m_loop)
+            return;
+        m_start = s;
+        m_end = e;
+        m_loop_start = ls;
+        m_loop_end = le;
         m_loop = loop;
     }
     PublishAnchors();

@@ -79,10 +79,15 @@ public:
     // False when the recording has failed: a file write failed or the disk
     // fell so far behind that the rings filled.
     bool RecData(const float* in, int n);
+    // Any thread: recorded samples still on their way to the disk. Whoever
+    // records faster than real time (rebuilding a sample's files) waits for
+    // this to fall before feeding more.
+    size_t RecPending() const { return m_writer.PendingSamples(); }
     // Any thread: seconds recorded in mode kModeRec, else -1.
     double RecTime() const;
 
-    // Main thread. Markers as fractions 0 ... 1 of the sample.
+    // Main or render thread (the engine hands them over before every
+    // block). Markers as fractions 0 ... 1 of the sample.
     void PlaySetPointersLoop(float start, float end, float loopStart, float loopEnd, bool loop);
     // Main thread. Starts at the start marker (the loop start with
     // atLoop), or backwards from the end marker (loop end) for speed < 0.

@@ -47,6 +47,8 @@ public:
     // number of samples (0 when nothing was recording).
     int64_t Finish();
     bool Running() const { return m_running; }
+    // Any thread: samples put and not yet written.
+    size_t PendingSamples() const { return m_samples.Pending(); }
     // Any thread: a file write failed since Start.
     bool Failed() const { return m_failed.load(std::memory_order_acquire); }
 

@@ -56,7 +56,8 @@ void CSampleCache::SetAnchors(const int64_t (&positions)[kAnchors])
 {
     for (int a = 0; a < kAnchors; ++a)
         m_anchorAt[a].store(positions[a], std::memory_order_relaxed);
-    m_streamer.Wake();
+    // No wake: the render thread moves markers too, and the streamer looks
+    // again within its period anyway.
 }
 
 bool CSampleCache::ReadSlot(const Slot& slot, int64_t page, int64_t position, float& value)

@@ -24,8 +24,8 @@
 // names its page before and after the read, and otherwise reports a miss
 // rather than waiting.
 //
-// Threads: Open (which reads the first pages itself), Close, SetAnchors on
-// the main thread; SetPlayPosition on the render or the main thread; Read on
+// Threads: Open (which reads the first pages itself) and Close on the main
+// thread; SetAnchors and SetPlayPosition on the render or the main thread; Read on
 // the render thread; ReadyFor on any.
 
 #include "sys/foundation/CPollingThread.h"

@@ -1,7 +1,8 @@
 #pragma once
 // A fixed ring of plain values with one producer and one consumer thread:
 // the render thread puts recorded samples in, a writer thread takes them out
-// to a file (the tape's WAV writer, the sampler's files). Neither side allocates, locks
+// to a file (the tape's WAV writer, the sampler's files), or a reader thread
+// puts a file's frames in for the render thread (the sampler's import). Neither side allocates, locks
 // or waits; the storage is allocated once by Allocate, before either side
 // runs.
 
@@ -71,6 +72,18 @@ public:
             r += piece;
         }
         m_read.store(r, std::memory_order_release);
+    }
+
+    // Consumer: takes up to n values into out; how many it took.
+    size_t Pop(T* out, size_t n)
+    {
+        const size_t r = m_read.load(std::memory_order_relaxed);
+        const size_t w = m_written.load(std::memory_order_acquire);
+        const size_t take = std::min(n, w - r);
+        for (size_t i = 0; i < take; ++i)
+            out[i] = m_data[(r + i) & m_mask];
+        m_read.store(r + take, std::memory_order_release);
+        return take;
     }
 
     // Any thread: values put in and not taken out yet.

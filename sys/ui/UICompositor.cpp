@@ -41,13 +41,6 @@ CGRect LayoutImage(UIContentMode mode, const CGRect& b, double w, double h)
     return {x, y, w, h};
 }
 
-void SetMatrix(cairo_t* cr, const CGAffineTransform& t)
-{
-    cairo_matrix_t m;
-    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
-    cairo_transform(cr, &m);
-}
-
 void DrawImageContent(cairo_t* cr, const UIView& v, double alpha)
 {
     const UIImage& img = *v.Image();
@@ -87,44 +80,61 @@ struct Drawer {
     int drawn = 0;
     std::vector<CGRect> damage; // device pixels
 
-    // True when r (in current user space) may touch one of the damaged
-    // rectangles (each on its own: three small changes far apart must not
-    // make everything between them count).
-    bool Visible(const CGRect& r)
+    // True when r, under the transform m to device pixels, may touch one of
+    // the damaged rectangles (each on its own: three small changes far
+    // apart must not make everything between them count).
+    bool Visible(const CGAffineTransform& m, const CGRect& r) const
     {
         if (!cull)
             return true;
-        cairo_matrix_t m;
-        cairo_get_matrix(cr, &m);
-        const CGRect dev = CGAffineTransform{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}.ApplyToRect(r).Inset(-1);
+        const CGRect dev = m.ApplyToRect(r).Inset(-1);
         for (const CGRect& d : damage)
             if (dev.Intersects(d))
                 return true;
         return false;
     }
 
-    void View(UIView& v, bool isRoot)
+    static void Use(cairo_t* cr, const CGAffineTransform& m)
+    {
+        cairo_matrix_t cm;
+        cairo_matrix_init(&cm, m.a, m.b, m.c, m.d, m.tx, m.ty);
+        cairo_set_matrix(cr, &cm);
+    }
+
+    // The transform is tracked here, not in cairo, so that a view outside
+    // the damage costs no cairo call at all; cairo's matrix is set just
+    // before anything is drawn or clipped.
+    void View(UIView& v, const CGAffineTransform& parentToDevice, bool isRoot)
     {
         if (v.IsHidden() || v.Alpha() < 0.01)
             return;
-        cairo_save(cr);
-        if (!isRoot)
-            SetMatrix(cr, v.TransformToParent());
+        const CGAffineTransform m = isRoot ? parentToDevice : v.TransformToParent().Concat(parentToDevice);
         const CGRect b = v.Bounds();
-        if (const auto& m = v.MaskRect()) {
-            cairo_rectangle(cr, m->x, m->y, m->width, m->height);
-            cairo_clip(cr);
-        }
+        const auto& mask = v.MaskRect();
+        if (mask && !Visible(m, *mask))
+            return;
+        const bool visible = Visible(m, b);
+        const bool hasKids = !v.Subviews().empty();
+        if (!visible && (!hasKids || v.ClipsToBounds()))
+            return;
         const bool hasOwn = !v.BackgroundColor().IsClear() || v.Image() || v.DrawsContent();
         const bool group = v.Alpha() < 0.999 &&
-                           (!v.Subviews().empty() || v.DrawsContent() ||
-                            (!v.BackgroundColor().IsClear() && v.Image()));
+                           (hasKids || v.DrawsContent() || (!v.BackgroundColor().IsClear() && v.Image()));
+        const bool saved = mask || group || (hasKids && v.ClipsToBounds());
+        if (saved) {
+            cairo_save(cr);
+            if (mask) {
+                Use(cr, m);
+                cairo_rectangle(cr, mask->x, mask->y, mask->width, mask->height);
+                cairo_clip(cr);
+            }
+            if (group)
+                cairo_push_group(cr);
+        }
         const double alpha = group ? 1.0 : v.Alpha();
-        if (group)
-            cairo_push_group(cr);
-        const bool visible = Visible(b);
         if (hasOwn && visible) {
             ++drawn;
+            Use(cr, m);
             const UIColor& bg = v.BackgroundColor();
             if (!bg.IsClear()) {
                 cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, bg.a * alpha);
@@ -140,22 +150,26 @@ struct Drawer {
                 cairo_restore(cr);
             }
         }
-        if (!v.Subviews().empty() && !(v.ClipsToBounds() && !visible)) {
+        if (hasKids) {
             if (v.ClipsToBounds()) {
+                Use(cr, m);
                 cairo_rectangle(cr, b.x, b.y, b.width, b.height);
                 cairo_clip(cr);
             }
-            // A copy of the list: drawing must not be upset by a view that
-            // changes the tree from Draw.
-            const auto subs = v.Subviews();
-            for (const auto& s : subs)
-                View(*s, false);
+            const auto& subs = v.Subviews();
+            for (size_t i = 0; i < subs.size(); ++i) {
+                const std::shared_ptr<UIView> s = subs[i]; // alive while drawn
+                View(*s, m, false);
+            }
         }
-        if (group) {
-            cairo_pop_group_to_source(cr);
-            cairo_paint_with_alpha(cr, v.Alpha());
+        if (saved) {
+            if (group) {
+                cairo_pop_group_to_source(cr);
+                cairo_identity_matrix(cr); // the group's pattern is in device space
+                cairo_paint_with_alpha(cr, v.Alpha());
+            }
+            cairo_restore(cr);
         }
-        cairo_restore(cr);
     }
 };
 
@@ -231,12 +245,11 @@ UICompositor::FrameStats UICompositor::Draw(const std::vector<UIPixelRect>& rect
         cairo_set_source_rgba(cr, m_background.r, m_background.g, m_background.b, m_background.a);
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_scale(cr, m_scale, m_scale);
         if (m_root) {
-            Drawer d{cr, !full};
+            Drawer d{cr, !full, 0, {}};
             d.damage.push_back({static_cast<double>(r.x), static_cast<double>(r.y), static_cast<double>(r.width),
                                 static_cast<double>(r.height)});
-            d.View(*m_root, true);
+            d.View(*m_root, CGAffineTransform::Scale(m_scale, m_scale), true);
             st.viewsDrawn += d.drawn;
         }
         cairo_destroy(cr);
@@ -249,8 +262,11 @@ void UICompositor::DrawTree(UIView& root, CGContext& context)
 {
     if (!context.Cairo())
         return;
-    Drawer d{context.Cairo(), false};
-    d.View(root, true);
+    cairo_matrix_t cm;
+    cairo_get_matrix(context.Cairo(), &cm);
+    Drawer d{context.Cairo(), false, 0, {}};
+    d.View(root, CGAffineTransform{cm.xx, cm.yx, cm.xy, cm.yy, cm.x0, cm.y0}, true);
+    cairo_set_matrix(context.Cairo(), &cm);
 }
 
 } // namespace lw::ui

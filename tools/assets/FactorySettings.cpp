@@ -70,10 +70,14 @@ bool SetOnly(CPlist& preset, const CPlist& list, const char* prefix, int first, 
 
 } // namespace
 
+std::string FactoryContentID(const std::string& text)
+{
+    return Hex64(Fnv1a64(text, 0xCBF29CE484222325ull)) + Hex64(Fnv1a64(text, 0x84222325CBF29CE4ull));
+}
+
 std::string FactoryPresetID(const std::string& name)
 {
-    const std::string text = "Larkwell factory preset " + name;
-    return Hex64(Fnv1a64(text, 0xCBF29CE484222325ull)) + Hex64(Fnv1a64(text, 0x84222325CBF29CE4ull));
+    return FactoryContentID("Larkwell factory preset " + name);
 }
 
 std::optional<CPlist> MakeFactorySettings(const std::string& basePath, const std::string& factoryPath, std::string& error)

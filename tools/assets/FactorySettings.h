@@ -26,5 +26,7 @@ std::optional<CPlist> MakeFactorySettings(const std::string& basePath, const std
 
 // The 32 hexadecimal digits a factory preset's name gives.
 std::string FactoryPresetID(const std::string& name);
+// The same for any factory item, from a text naming it.
+std::string FactoryContentID(const std::string& text);
 
 } // namespace lw::assets

@@ -8,6 +8,7 @@
 
 #include "sys/assets/CPackedDictionary.h"
 #include "sys/assets/CPacker.h"
+#include "tools/assets/FactorySamples.h"
 #include "tools/assets/FactorySettings.h"
 #include "tools/assets/IntroSounds.h"
 #include "tools/assets/NoiseLoop.h"
@@ -133,11 +134,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "larkwell-make-datasets: factory presets: %s\n", error.c_str());
         return 1;
     }
-    if (!WriteDataSet(dir / "Settings.lwd", *settings, CPacker::Mode::G, kSettingsSeed))
+    CPlist withSamples = *settings;
+    if (!AddFactorySamples(withSamples, (dir / "samples.tmp").string(), error)) {
+        std::fprintf(stderr, "larkwell-make-datasets: factory samples: %s\n", error.c_str());
+        return 1;
+    }
+    fs::remove_all(dir / "samples.tmp", ec);
+    if (!WriteDataSet(dir / "Settings.lwd", withSamples, CPacker::Mode::G, kSettingsSeed))
         return 1;
 
     if (report) {
-        std::printf("factory presets: %zu\n", settings->Find("Presets")->Count());
+        std::printf("factory presets: %zu, factory samples: %zu\n", settings->Find("Presets")->Count(),
+            withSamples.Find("Samples")->Count());
         const LoopLength loop = NoiseLoopLength();
         std::printf("robot banks: %zu bytes of bank files, worst pitch error %.3f cents\n", bankBytes, worstCents);
         std::printf("noise loop: %d samples, %d periods, pitch %.4f Hz\n", loop.samples, loop.periods,
