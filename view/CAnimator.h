@@ -1,5 +1,5 @@
 #pragma once
-// The value animator (Part 10.1): one shared table of at most 256 running
+// The value animator: one shared table of at most 256 running
 // animations of floats (a view's visual value), stepped once per display
 // refresh by the 60 Hz display tick of CTime on the main queue. The tick
 // exists only while animations run. A full table makes a change immediate.

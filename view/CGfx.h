@@ -1,5 +1,5 @@
 #pragma once
-// Graphics helpers (Part 10.6): placing and scaling views in "iso"
+// Graphics helpers: placing and scaling views in "iso"
 // coordinates (fractions of a view's bounds, centred, y up), rectangle
 // subtraction, recolouring an image view, the blink function, date strings,
 // a cached string splitter, block holders, the start-up splash, and the

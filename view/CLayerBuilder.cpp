@@ -90,7 +90,7 @@ CParams MutableDictionaryFromString(const std::string& s)
         const std::string piece = Trim(raw);
         if (piece.empty())
             continue;
-        // 2. Parts at colons outside quotes, the quotes removed.
+        // 2. Pieces at colons outside quotes, the quotes removed.
         std::vector<std::string> parts;
         std::string p;
         bool q = false;
@@ -280,7 +280,7 @@ std::optional<CLayerDescription> ReadMosaic(const ui::UIImage& image)
     size_t pos = kHeaderBytes;
     for (int32_t i = 0; i < count; ++i) {
         // A record that runs past the announced length rejects the whole
-        // description (Part 10.2 leaves this open; it is the safe choice).
+        // description: the safe choice for a damaged file.
         if (pos + kRecordBytes > static_cast<size_t>(total))
             return std::nullopt;
         const uint8_t* r = b + pos;

@@ -1,5 +1,5 @@
 #pragma once
-// The two builders of Part 10.2 that turn a layered drawing's export into a
+// The two builders that turn a layered drawing's export into a
 // finished, set-up view tree: treeFromList reads the text layer list
 // "Layers.txt" from a dictionary of named resources that also holds the
 // layer images (PNG); treeFromMosaic reads one image whose first pixels
@@ -7,7 +7,8 @@
 // Both read into the same layer records and place them with the same
 // depth walk, so one drawing gives one tree whichever form it came in.
 // Broken input builds what it can (bad numbers read as 0, a missing image
-// means no image, sizes are clamped) or, where the Part says so, nothing.
+// means no image, sizes are clamped) or, where the
+// description itself is unusable, nothing.
 // Main thread.
 
 #include <cstdint>
@@ -55,7 +56,7 @@ constexpr int kMaxLayerCoordinate = 1000000;
 std::shared_ptr<CView> treeFromList(CResourceDict& resources, const CTouchHandler& handler);
 std::shared_ptr<CView> treeFromMosaic(const ui::UIImage& image, const CTouchHandler& handler);
 
-// The readers alone (nothing when the Part says the build fails).
+// The readers alone (nothing when the description is unusable).
 std::optional<CLayerDescription> ReadLayerList(CResourceDict& resources);
 std::optional<CLayerDescription> ReadMosaic(const ui::UIImage& image);
 // The builder behind both; nullptr when a class does not exist.

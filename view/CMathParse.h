@@ -1,5 +1,5 @@
 #pragma once
-// A value equation (Part 10.3): a short chain of operator-and-number terms
+// A value equation: a short chain of operator-and-number terms
 // ("M0.75 S0.375") that maps a view's visual value onto the property its
 // "Value" parameter names. Parsing keeps at most 20 terms; an empty
 // equation maps every input to itself. Main thread (plain value).

@@ -1,9 +1,9 @@
 #pragma once
-// CView (Part 10.1): the one view class the whole screen is made of. An image
+// CView: the one view class the whole screen is made of. An image
 // view that also carries a name (found with V:), a dictionary of parameters
 // from the layer description, a value with an animated visual value, a touch
 // mode that decides how it takes part in hit testing, and a value equation
-// that maps the visual value onto one of its visual properties (Part 10.3).
+// that maps the visual value onto one of its visual properties (see CMathParse).
 // Controls are subclasses; the screen controller never makes views in code,
 // it finds them by name and hears every touch through one touch handler.
 //
@@ -94,7 +94,7 @@ public:
     void setValueAnimated(float v);
     void setValue(float v, float seconds, int32_t curve);
     void syncVisualValue() { syncVisualValueFrom(this); }
-    // Applies the equation to the source's bumped visual value (Part 10.3).
+    // Applies the equation to the source's bumped visual value.
     virtual void syncVisualValueFrom(CView* source);
     float bumpedVisualValue() const;
     bool valueBumping() const;
@@ -105,7 +105,7 @@ public:
     std::shared_ptr<CView> duplicate() const;
     std::shared_ptr<CView> duplicateTree() const;
 
-    // Fields of Part 10.1, in declaration order.
+    // Fields, in declaration order.
     CParams m_params;
     bool m_hasParams = false;
     std::string m_name;
@@ -130,7 +130,7 @@ public:
     int m_touchMaskWidth = 0, m_touchMaskHeight = 0;
     CTouchHandler m_touchHandler;
     std::string m_ID;
-    // Accessibility (Part 11.6): the trait code ('intr', 'butt') or 0.
+    // Accessibility: the trait code ('intr', 'butt') or 0.
     int32_t m_accessibilityTrait = 0;
 
     // The parameter's value, or fallback when absent.

@@ -1,5 +1,5 @@
 #pragma once
-// The view-tree helpers of Part 10.1 that every view has (a category on the
+// The view-tree helpers that every view has (a category on the
 // platform's view there; free functions on ui::UIView here). Main thread.
 
 #include <functional>
@@ -18,7 +18,7 @@ void performBottomUp(ui::UIView* view, const std::function<void(ui::UIView*)>& f
 // The view first, then its subviews.
 void performTopDown(ui::UIView* view, const std::function<void(ui::UIView*)>& fn);
 // Shows only a box of the view: left sx, bottom sy, right ex, top ey in unit
-// coordinates (-0.5 ... 0.5, y up). See Part 10.1 for the two forms.
+// coordinates (-0.5 ... 0.5, y up).
 void setClipBox(ui::UIView* view, float sx, float sy, float ex, float ey);
 void removeAllSubviews(ui::UIView* view);
 // Cancels the touches in progress on the view (disable and re-enable).

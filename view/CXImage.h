@@ -1,5 +1,5 @@
 #pragma once
-// CXImage (Part 10.6): a CPU pixel buffer for making and recolouring
+// CXImage: a CPU pixel buffer for making and recolouring
 // images: straight-alpha RGBA bytes, rows from the top, with the scale an
 // image made from it gets. Kept across Create calls of the same size, so an
 // image redrawn every frame is not reallocated. One thread at a time.

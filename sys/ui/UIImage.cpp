@@ -88,8 +88,8 @@ std::shared_ptr<UIImage> UIImage::FromPNG(const uint8_t* bytes, size_t n, double
     }
     // Always hand on ARGB32, whatever the file held (RGB24 images are opaque).
     if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
-        const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-        cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface),
+            cairo_image_surface_get_height(surface));
         cairo_t* cr = cairo_create(argb);
         cairo_set_source_surface(cr, surface, 0, 0);
         cairo_paint(cr);

@@ -1,4 +1,4 @@
-// CView core (Part 10.1): codes, names, states, lookups, set-up, values and
+// CView core: codes, names, states, lookups, set-up, values and
 // the value animator on the display tick, copies.
 
 #include <gtest/gtest.h>

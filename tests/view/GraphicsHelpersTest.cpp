@@ -1,4 +1,4 @@
-// Graphics helpers (Part 10.6) and the level image colour mapping.
+// Graphics helpers and the level image colour mapping.
 
 #include <gtest/gtest.h>
 

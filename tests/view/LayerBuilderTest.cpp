@@ -1,5 +1,5 @@
-// The layer-list and mosaic builders (Part 10.2): the fixture builds the tree
-// the Part describes, the mosaic of the same content builds the same tree,
+// The layer-list and mosaic builders: the fixture builds the tree its
+// layers describe, the mosaic of the same content builds the same tree,
 // and the drawing matches the committed reference.
 
 #include <gtest/gtest.h>

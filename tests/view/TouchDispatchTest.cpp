@@ -1,4 +1,4 @@
-// Touch dispatch through hit testing (Part 10.1) with every touch mode, the
+// Touch dispatch through hit testing with every touch mode, the
 // pass-up rules, and views under hidden or transparent ones; synthetic
 // touches go through the same dispatcher the SDL window feeds.
 
@@ -84,7 +84,7 @@ TEST(TouchModes, EachModeHitTestsAsThePartSays)
     EXPECT_EQ(Tap(d, 220, 20), "Endp");     // its child never
     EXPECT_EQ(Tap(d, 320, 20), "RectChild");
     EXPECT_EQ(Tap(d, 390, 90), "Rect");
-    EXPECT_EQ(Tap(d, 95, 125), "Circ");     // the Part's 100 x 50 example: (95, 25) in
+    EXPECT_EQ(Tap(d, 95, 125), "Circ");     // a 100 x 50 ellipse: (95, 25) in
     EXPECT_EQ(Tap(d, 99, 102), "-");        // (99, 2) out
     EXPECT_EQ(Tap(d, 120, 150), "Mask");
     EXPECT_EQ(Tap(d, 180, 150), "-");       // transparent half of the mask

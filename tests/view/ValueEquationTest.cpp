@@ -1,4 +1,4 @@
-// Value equations (Part 10.3): the Part's examples as a table, applied to
+// Value equations: the documented examples as a table, applied to
 // views and checked on their properties and, where the drawing changes, on
 // the rendered pixels.
 
