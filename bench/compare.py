@@ -14,89 +14,16 @@ Uses Debian's python3 with python3-numpy.
 
 import argparse
 import os
-import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
 
-FS = 44100
-PEER_PACKAGES = ["rubberband-lv2", "rubberband-cli", "x42-plugins", "calf-plugins", "lv2file",
-                 "aubio-tools", "sox", "espeak-ng", "python3-numpy", "time"]
-
-
-def ensure_packages():
-    missing = [p for p in PEER_PACKAGES
-               if subprocess.run(["dpkg-query", "-W", "-f=${Status}", p], capture_output=True,
-                                 text=True).stdout.find("install ok installed") < 0]
-    if missing:
-        sudo = [] if os.geteuid() == 0 else ["sudo"]
-        print("installing", " ".join(missing), file=sys.stderr)
-        subprocess.run(sudo + ["apt-get", "install", "-y", "-o", "DPkg::Lock::Timeout=300"] + missing,
-                       check=True)
-
-
-# --- WAV files (float32 or int16 in, float32 out) -------------------------------------------
-
-def write_wav(path, data, fs=FS):
-    data = np.asarray(data, dtype="<f4")
-    channels = 1 if data.ndim == 1 else data.shape[1]
-    raw = data.tobytes()
-    header = b"RIFF" + struct.pack("<I", 36 + len(raw)) + b"WAVEfmt " + struct.pack(
-        "<IHHIIHH", 16, 3, channels, fs, fs * 4 * channels, 4 * channels, 32) + b"data" + struct.pack(
-        "<I", len(raw))
-    with open(path, "wb") as f:
-        f.write(header + raw)
-
-
-def read_wav(path):
-    """Returns (frames x channels float array, rate); reads via sox into float32."""
-    raw = subprocess.run(["sox", path, "-t", "f32", "-e", "floating-point", "-"], capture_output=True,
-                         check=True).stdout
-    info = subprocess.run(["soxi", "-c", path], capture_output=True, text=True, check=True).stdout
-    rate = int(subprocess.run(["soxi", "-r", path], capture_output=True, text=True, check=True).stdout)
-    channels = int(info)
-    x = np.frombuffer(raw, dtype="<f4").reshape(-1, channels)
-    return x, rate
-
-
-# --- measuring a process ---------------------------------------------------------------------
-
-def run_measured(cmd, env=None):
-    """Runs cmd; returns (cpu seconds, peak resident MB, wall seconds).
-
-    GNU time reads the figures of the program itself: a child forked from
-    Python would report Python's resident set as its own peak."""
-    start = time.monotonic()
-    report = tempfile.NamedTemporaryFile(prefix="lwtime-", suffix=".txt", delete=False)
-    report.close()
-    proc = subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%U %S %M"] + cmd,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
-    wall = time.monotonic() - start
-    fields = open(report.name).read().split()
-    os.unlink(report.name)
-    if proc.returncode != 0:
-        raise RuntimeError("%s failed: %s" % (" ".join(cmd), proc.stderr.decode(errors="replace").strip()[-400:]))
-    user, system, peak_kb = float(fields[-3]), float(fields[-2]), float(fields[-1])
-    return user + system, peak_kb / 1024.0, wall
-
-
-def latency_ms(reference, output):
-    """Delay of output behind reference: envelope cross-correlation of a gated tone."""
-    def envelope(x):
-        e = np.abs(x)
-        k = 64
-        return np.convolve(e, np.ones(k) / k, mode="same")
-    a = envelope(reference)
-    b = envelope(output[: len(reference)])
-    n = 1 << int(np.ceil(np.log2(len(a) + len(b))))
-    c = np.fft.irfft(np.fft.rfft(b, n) * np.conj(np.fft.rfft(a, n)), n)
-    lag = int(np.argmax(c[: len(b)]))
-    return 1000.0 * lag / FS
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from peerlib import (FS, ensure_packages, latency_ms, lv2_path_with_rubberband, lv2file_cmd,  # noqa: E402
+                     make_voice, read_wav, run_measured, write_wav)
 
 
 def pitch_hz(x, fs=FS, fmin=80, fmax=1000):
@@ -110,18 +37,6 @@ def pitch_hz(x, fs=FS, fmin=80, fmax=1000):
     a, b, c = r[lag - 1], r[lag], r[lag + 1]
     shift = 0.5 * (a - c) / (a - 2 * b + c) if (a - 2 * b + c) != 0 else 0
     return fs / (lag + shift)
-
-
-# --- inputs ----------------------------------------------------------------------------------
-
-def make_voice(path, seconds, work):
-    """A minute of speech (espeak-ng), at 44.1 kHz mono."""
-    text = ("The quick brown fox jumps over the lazy dog. Sing a song of sixpence, a pocket full of rye. "
-            "Larkwell plays the human voice as an instrument, with pitch, formant and a filter bank. ") * 6
-    tmp = os.path.join(work, "espeak.wav")
-    subprocess.run(["espeak-ng", "-v", "en", "-s", "150", "-w", tmp, text], check=True)
-    subprocess.run(["sox", tmp, "-r", str(FS), "-c", "1", "-e", "floating-point", "-b", "32", path,
-                    "pad", "0", str(seconds), "trim", "0", str(seconds)], check=True)
 
 
 def make_gated_tone(path, freq=220.0):
@@ -151,7 +66,8 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     render = os.path.join(root, args.build, "tools", "render", "larkwell-render")
     if not os.access(render, os.X_OK):
-        subprocess.run([os.path.join(root, "scripts", "build.sh"), "larkwell-render"], check=True)
+        subprocess.run([os.path.join(root, "scripts", "build.sh"), "larkwell-render"], check=True,
+                       env=dict(os.environ, LARKWELL_BUILD_DIR=args.build))
 
     work = tempfile.mkdtemp(prefix="lwcompare-")
     try:
@@ -168,15 +84,7 @@ def main():
         detuned = os.path.join(work, "detuned.wav")
         make_detuned_tone(detuned, 220.0 * 2 ** (40 / 1200.0))  # A plus 40 cents
 
-        # Rubber Band's bundle names its plugin #r3mono while the library exports
-        # lv2-rubberband-r3#mono: use a copy with the name fixed.
-        lv2 = os.path.join(work, "lv2")
-        shutil.copytree("/usr/lib/lv2/rubberband.lv2", os.path.join(lv2, "rubberband.lv2"))
-        for name in ("manifest.ttl", "lv2-rubberband.ttl"):
-            p = os.path.join(lv2, "rubberband.lv2", name)
-            s = open(p).read()
-            s = re.sub(r"rubberband:r3mono\b", "<http://breakfastquay.com/rdf/lv2-rubberband-r3#mono>", s)
-            open(p, "w").write(s)
+        lv2 = lv2_path_with_rubberband(work)
         env = dict(os.environ, LV2_PATH=lv2 + ":/usr/lib/lv2")
 
         def lw(settings, keys=None, registers=None, inp=voice, tail=0):
@@ -193,15 +101,7 @@ def main():
                 return c + [i, o]
             return cmd
 
-        def lv2file(uri, params=(), connect=(), stereo=False):
-            def cmd(i, o):
-                c = ["lv2file", "-b", "128"]
-                for p in params:
-                    c += ["-p", p]
-                for k in connect:
-                    c += ["-c", k]
-                return c + ["-i", i, "-o", o, uri]
-            return cmd
+        lv2file = lv2file_cmd
 
         natural_shift = lw(["Voice_Mode=natu", "Pitch_Tracking=true"], keys="52")
         natural_correct = lw(["Voice_Mode=natu", "Pitch_Tracking=true", "Enable_Scale=true"], keys="48")
@@ -211,7 +111,8 @@ def main():
         # mix), on the same audio, through the benchmark's file mode.
         bench_timefx = os.path.join(root, args.build, "bench", "bench_timefx")
         if not os.access(bench_timefx, os.X_OK):
-            subprocess.run([os.path.join(root, "scripts", "build.sh"), "bench_timefx"], check=True)
+            subprocess.run([os.path.join(root, "scripts", "build.sh"), "bench_timefx"], check=True,
+                           env=dict(os.environ, LARKWELL_BUILD_DIR=args.build))
 
         def reverb(i, o):
             raw_in, raw_out = os.path.join(work, "reverb-in.f32"), os.path.join(work, "reverb-out.f32")

@@ -50,6 +50,14 @@ constexpr uint16_t kMinPeriod = 150;  // shortest period a detector mark may clo
 constexpr uint16_t kCrossWindow = 100; // a boundary counts as crossed this far past it
 constexpr uint16_t kNear = 815;       // closer to the writer than this: repeat once more
 constexpr uint16_t kFar = 1630;       // farther (near ratio 1): jump to the newest period
+// The tracked pitch that a ratio is derived from describes the voice about
+// this far before the end of the block it was measured on (the tracker's
+// band pass and its smoothing lag the waveform).
+constexpr uint16_t kTrackerLag = 384;
+// A period that would be skipped and peaks this much higher than the one being
+// read holds a transient.
+constexpr float kTransientRatio = 2.0f;
+constexpr float kSharpFade = 8.0f; // read samples of the cross-fade into a transient
 
 } // namespace
 
@@ -64,11 +72,16 @@ CPitchShifter::CPitchShifter()
     std::memset(m_buf5, 0, sizeof m_buf5);
     std::memset(m_buf6, 0, sizeof m_buf6);
     std::memset(seg_pointer, 0, sizeof seg_pointer);
+    std::memset(seg_peak, 0, sizeof seg_peak);
     std::memset(i_seg, 0, sizeof i_seg);
     std::memset(n_played, 0, sizeof n_played);
     std::memset(i_play, 0, sizeof i_play);
     std::memset(i_delta, 0, sizeof i_delta);
     std::memset(w_delta, 0, sizeof w_delta);
+    std::memset(f_sharp, 0, sizeof f_sharp);
+    std::memset(m_pieceStart, 0, sizeof m_pieceStart);
+    std::memset(m_pieceLength, 0, sizeof m_pieceLength);
+    std::memset(m_pieceRatio, 0, sizeof m_pieceRatio);
     seg_tmp = 0;
     Clean();
 }
@@ -81,6 +94,7 @@ void CPitchShifter::Clean()
     i_buf = kSilence;
     seg_pointer[0] = 0;
     seg_pointer[1] = 400;
+    seg_peak[0] = seg_peak[1] = 0;
     nseg = 2;
     pseg = 400;
     ppseg = 0;
@@ -94,6 +108,45 @@ void CPitchShifter::Clean()
     y1v5 = y2v5 = y3v5 = 0;
     y1v6 = y2v6 = y3v6 = 0;
     m_npf = 0;
+    // Nothing remembered: every voice starts at the ratio it is given.
+    std::fill(m_pieceLength, m_pieceLength + kRatioPieces, uint16_t{0});
+    m_newestPiece = 0;
+}
+
+void CPitchShifter::RememberRatios(int n, const float* ratios, int k, int firstNew, bool pause)
+{
+    // A voice that (re)starts has no past of its own: its current ratio
+    // stands for everything it can still read.
+    for (int v = firstNew; v < k; ++v)
+        for (auto& piece : m_pieceRatio)
+            piece[v] = ratios[v];
+    if (pause)
+        return; // nothing was written
+    m_newestPiece = (m_newestPiece + 1) % kRatioPieces;
+    m_pieceStart[m_newestPiece] = static_cast<uint16_t>(i_buf - n);
+    m_pieceLength[m_newestPiece] = static_cast<uint16_t>(n);
+    std::copy(ratios, ratios + k, m_pieceRatio[m_newestPiece]);
+}
+
+float CPitchShifter::RatioAt(int v, uint16_t position, float current) const
+{
+    // Newest first; a position newer than every piece (the tracker's lag
+    // reaching past the writer) takes the newest ratio, one older than every
+    // piece remembered the oldest.
+    if (static_cast<uint16_t>(i_buf - position) > kRing / 2)
+        return current;
+    int e = m_newestPiece;
+    for (int i = 0; i < kRatioPieces; ++i) {
+        if (m_pieceLength[e] == 0)
+            break;
+        if (static_cast<uint16_t>(position - m_pieceStart[e]) < m_pieceLength[e])
+            return m_pieceRatio[e][v];
+        const int older = (e + kRatioPieces - 1) % kRatioPieces;
+        if (m_pieceLength[older] == 0)
+            return m_pieceRatio[e][v];
+        e = older;
+    }
+    return m_pieceLength[e] ? m_pieceRatio[e][v] : current;
 }
 
 void CPitchShifter::Act(const float* in, float* out, int n, const float* ratios, int k, bool pause)
@@ -175,6 +228,12 @@ void CPitchShifter::Analyse(const float* in, int n)
             mark = true;
         }
         if (mark) {
+            // The period pseg ... c is complete now (c lies behind i).
+            float peak = 0;
+            const uint16_t len = std::min<uint16_t>(static_cast<uint16_t>(c - pseg), 4096);
+            for (uint16_t q = 0; q < len; ++q)
+                peak = std::max(peak, std::fabs(m_buf[static_cast<uint16_t>(pseg + q)]));
+            seg_peak[nseg] = peak;
             trig = 0;
             ppseg = pseg;
             pseg = c;
@@ -186,6 +245,29 @@ void CPitchShifter::Analyse(const float* in, int n)
         i_buf = static_cast<uint16_t>(i + 1);
     }
     Settle();
+}
+
+uint16_t CPitchShifter::KeepTransient(uint16_t from, uint16_t to, bool& sharp) const
+{
+    // from: the slot being read; to: the slot a jump would go to, skipping
+    // the periods from + 1 ... to - 1. The first of from + 1 ... to - 1 that
+    // is clearly louder than both the period being read and the newest one
+    // holds a transient (a click, a consonant's burst): the voice goes there
+    // instead, so it is heard rather than skipped. The newest period is
+    // reached again at later marks. An onset, where the newest period is as
+    // loud, is not held back: the voice goes on to the newest at once.
+    auto peak = [this](uint16_t slot) { return seg_peak[(slot + kMarks - 1) % kMarks]; };
+    const float ref = kTransientRatio * std::max(peak(from), peak(to));
+    sharp = false;
+    for (uint16_t I = static_cast<uint16_t>((from + 1) % kMarks); from != to; I = static_cast<uint16_t>((I + 1) % kMarks)) {
+        if (peak(I) > ref) {
+            sharp = true;
+            return I;
+        }
+        if (I == to)
+            break;
+    }
+    return to;
 }
 
 void CPitchShifter::ActPiece(const float* in, float* out, int n, const float* ratios, int k, bool pause)
@@ -202,12 +284,16 @@ void CPitchShifter::ActPiece(const float* in, float* out, int n, const float* ra
             i_play[v] = static_cast<uint32_t>(ppseg) << 16;
             i_delta[v] = 0;
             w_delta[v] = 1;
+            f_sharp[v] = false;
         }
     }
+    RememberRatios(n, ratios, k, std::min(m_npf, k), pause);
     m_npf = k;
 
     for (int v = 0; v < k; ++v) {
-        float r = ratios[v];
+        // Held (pause): the voice loops what it has, at the ratio of now.
+        float r = pause ? ratios[v]
+                        : RatioAt(v, static_cast<uint16_t>((i_play[v] >> 16) + kTrackerLag), ratios[v]);
         if (std::isnan(r))
             r = 1;
         if (r > 100)
@@ -246,6 +332,10 @@ void CPitchShifter::ActPiece(const float* in, float* out, int n, const float* ra
 
         const uint32_t S = static_cast<uint32_t>(std::lround(r * 65536.0f));
         const float fadeStep = r / kMarkLead;
+        // Into a transient the cross-fade is short: the quieter old
+        // continuation must not swallow a click at the start of the period,
+        // and the transient masks what is left of the seam.
+        const float sharpStep = r / kSharpFade;
         uint16_t A = i_seg[v];
         int32_t B = n_played[v];
         uint32_t u = i_play[v];
@@ -258,7 +348,7 @@ void CPitchShifter::ActPiece(const float* in, float* out, int n, const float* ra
             const float phi = static_cast<float>(u & 0xFFFF) * (1.0f / 65536);
             float s = read(p, phi);
             if (w > 0) {
-                w = std::max(w - fadeStep, 0.0f);
+                w = std::max(w - (f_sharp[v] ? sharpStep : fadeStep), 0.0f);
                 if (d != 0)
                     s = s + w * (read(static_cast<uint16_t>(p - d), phi) - s);
                 else
@@ -269,8 +359,9 @@ void CPitchShifter::ActPiece(const float* in, float* out, int n, const float* ra
 
             if (static_cast<uint16_t>((u >> 16) - D) < kCrossWindow) {
                 uint16_t I;
+                bool sharp = false;
                 if (S < 65536) {
-                    I = nseg;
+                    I = KeepTransient(A, nseg, sharp);
                 } else if (nseg == A) {
                     I = A;
                 } else {
@@ -279,15 +370,17 @@ void CPitchShifter::ActPiece(const float* in, float* out, int n, const float* ra
                     if (static_cast<int>(r) + near > B + 1)
                         I = A;
                     else if (static_cast<uint16_t>(i_buf - seg_pointer[(A + kMarks - 1) % kMarks]) > kFar && r < 1.1f)
-                        I = nseg;
+                        I = KeepTransient(A, nseg, sharp);
                     else
                         I = static_cast<uint16_t>((A + 1) % kMarks);
                 }
                 const uint16_t J = static_cast<uint16_t>(seg_pointer[(I + kMarks - 2) % kMarks] - D);
                 u += static_cast<uint32_t>(J) << 16;
                 d = J;
-                if (J != 0)
+                if (J != 0) {
                     w = 1;
+                    f_sharp[v] = sharp;
+                }
                 B = I == A ? B + 1 : 0;
                 A = I;
                 D = seg_pointer[(I + kMarks - 1) % kMarks];

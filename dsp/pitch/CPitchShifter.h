@@ -23,6 +23,9 @@ public:
     // cross-fade length in read samples, so a fade that runs past a period
     // end never reads beyond what has been written.
     static constexpr int kMarkLead = 80;
+    // Pieces whose ratios are remembered, so that every voice plays each
+    // stretch of the input at the ratio that was given while it came in.
+    static constexpr int kRatioPieces = 64;
 
     // Rings are zeroed completely once here, then Clean.
     CPitchShifter();
@@ -59,17 +62,36 @@ public:
     uint16_t pseg, ppseg;
     uint16_t nseg;
     uint16_t seg_pointer[kMarks];
+    // Peak magnitude of the period that ends at each mark: a voice that has
+    // to skip periods skips none that holds a transient (a click, a
+    // consonant's burst) louder than what it reads.
+    float seg_peak[kMarks];
     int32_t m_npf;
     uint16_t i_seg[kMaxVoices];
     int32_t n_played[kMaxVoices];
     uint32_t i_play[kMaxVoices];
     uint16_t i_delta[kMaxVoices];
     float w_delta[kMaxVoices];
+    bool f_sharp[kMaxVoices]; // the running cross-fade leads into a transient
+
+    // Per remembered piece: where it starts in the rings, how long it is and
+    // the ratio of every voice given with it. A ratio follows the pitch
+    // tracked on that stretch of input (scale correction); reading that
+    // stretch later at a newer ratio would leave more of a vibrato in when
+    // the voice reads far behind the writer (shifting up) than when it reads
+    // close (shifting down).
+    uint16_t m_pieceStart[kRatioPieces];
+    uint16_t m_pieceLength[kRatioPieces];
+    float m_pieceRatio[kRatioPieces][kMaxVoices];
+    int32_t m_newestPiece;
 
 private:
     void ActPiece(const float* in, float* out, int n, const float* ratios, int k, bool pause);
     void Analyse(const float* in, int n);
     void Settle();
+    void RememberRatios(int n, const float* ratios, int k, int firstNew, bool pause);
+    float RatioAt(int v, uint16_t position, float current) const;
+    uint16_t KeepTransient(uint16_t from, uint16_t to, bool& sharp) const;
 };
 
 } // namespace lw
