@@ -46,8 +46,9 @@ bool WaitFor(Fn&& done, double seconds = 10.0)
 // server can run.
 class JackServer {
 public:
-    JackServer() : m_name("lwmidi" + std::to_string(getpid()))
+    explicit JackServer(int rate = 44100) : m_name("lwmidi" + std::to_string(getpid()))
     {
+        const std::string rateText = std::to_string(rate);
         setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
         m_pid = fork();
         if (m_pid == 0) {
@@ -59,7 +60,7 @@ public:
             // for every client each cycle, so a loaded machine (or a
             // sanitizer) delays what a client sends instead of dropping it.
             execlp("jackd", "jackd", "--no-realtime", "--sync", "-t", "5000", "-n", m_name.c_str(), "-d", "dummy", "-r",
-                "44100", "-p", "256", static_cast<char*>(nullptr));
+                rateText.c_str(), "-p", "256", static_cast<char*>(nullptr));
             _exit(127);
         }
         for (int i = 0; i < 200 && m_pid > 0 && !m_started; ++i) {

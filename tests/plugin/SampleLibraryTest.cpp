@@ -244,6 +244,8 @@ TEST(SampleLibrary, DeletingWarnsOfLinkedPresetsAndRemovesTheLinks)
         EXPECT_FALSE(u.c().PresetLibrary.Presets.Find(pid)->Find("Sample Select"));
         u.c().PresetLibrary.Presets.AsDictionary()->erase(pid);
     }
+    // The shared library is every test's: it keeps none of these.
+    u.c().globalsSave({"Presets"});
 }
 
 TEST(SampleLibrary, DuplicatesKeepTheNameAndASelectionBecomesASampleOfItsOwn)
@@ -452,4 +454,45 @@ TEST(SampleLibrary, APresetFileBringsItsSampleAlong)
     EXPECT_EQ(u.c().Settings.Sample_ID, ID);
     u.c().samplerDelete(ID);
     u.c().PresetLibrary.presetDelete();
+}
+
+// The child's library lies on a small file system of its own: a sample
+// recorded until it is full is dropped with the error and leaves no file
+// behind.
+TEST(SampleLibrary, DISABLED_RecordOntoAFullFileSystem)
+{
+    AppUnit u(4096);
+    ASSERT_TRUE(u.c().samplerRecord());
+    const std::string ID = *u.c().Settings.Sample_ID;
+    const std::vector<float> second = AppUnit::Sung(1.0, 220);
+    for (int s = 0; s < 400 && u.c().State.Sampler == FourCC("rec"); ++s) {
+        u.Render(second, {4096});
+        while (u.c().State.Sampler == FourCC("rec")
+            && u.c().Engine.FluentSampler.RecPending() > CFluentWriter::kRingSamples / 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(PumpUntil([&] { return u.c().State.Sampler == FourCC("off"); }));
+    EXPECT_TRUE(u.screen.Showed("ERROR / RECORDING @2010"));
+    // The free-space check that follows finds the room the dropped sample
+    // gave back: no storage warning.
+    EXPECT_TRUE(u.screen.alerts.empty());
+    EXPECT_FALSE(u.c().Samples.Find(ID));
+    EXPECT_FALSE(SampleFilesExist(ID));
+    EXPECT_FALSE(u.c().Settings.Sample_ID);
+}
+
+TEST(SampleLibrary, AFullFileSystemDropsTheRecordingWithItsError)
+{
+    char folder[] = "/tmp/lw-full-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    // Just over the 32 MB the recorder wants free before it starts (and the
+    // factory samples the unit puts into a new library).
+    if (::mount("tmpfs", folder, "tmpfs", 0, "size=40m") != 0) {
+        const int error = errno;
+        ::rmdir(folder);
+        GTEST_SKIP() << "cannot mount a small file system here (" << std::strerror(error) << ")";
+    }
+    EXPECT_TRUE(lwtest::RunTestInChild("SampleLibrary.DISABLED_RecordOntoAFullFileSystem", "XDG_DATA_HOME", folder));
+    ::umount2(folder, MNT_DETACH);
+    ::rmdir(folder);
 }

@@ -499,8 +499,9 @@ TEST(TapeRecorder, AFullFileSystemStopsTheTapeWithItsError)
 {
     char folder[] = "/tmp/lw-full-XXXXXX";
     ASSERT_TRUE(::mkdtemp(folder));
-    // Just over the 32 MB the recorder wants free before it starts.
-    if (::mount("tmpfs", folder, "tmpfs", 0, "size=34m") != 0) {
+    // Just over the 32 MB the recorder wants free before it starts (and the
+    // factory samples the unit puts into a new library).
+    if (::mount("tmpfs", folder, "tmpfs", 0, "size=40m") != 0) {
         const int error = errno;
         ::rmdir(folder);
         GTEST_SKIP() << "cannot mount a small file system here (" << std::strerror(error)

@@ -83,6 +83,7 @@ bool ParseAutomation(std::string_view v, Automation& out, std::string& error)
 const char* RenderUsage()
 {
     return "usage: larkwell-render [options] INPUT OUTPUT\n"
+           "       larkwell-render --sample FILE|NAME [options] [INPUT] OUTPUT\n"
            "Renders an audio file through the Larkwell engine into a stereo WAV file.\n"
            "A fresh unit starts on the factory preset CYLON SILVER (the effects) or CYLON BY\n"
            "YOUR COMMAND (the instrument), as it does in a plug-in host.\n"
@@ -94,6 +95,13 @@ const char* RenderUsage()
            "                       no effects), as a host restoring such a state would\n"
            "  --list-presets       list the preset library\n"
            "  --export-preset FILE write the settings the render starts from as such a file\n"
+           "  --sample FILE|NAME   play a sample in sampler mode, as the Larkwell app does: an audio\n"
+           "                       file is imported into the sample library first (and stays there),\n"
+           "                       a name plays that library sample; --set Sample_Speed, Sample_Start,\n"
+           "                       Sample_End, Sample_LoopStart, Sample_LoopEnd and Sample_LoopMode\n"
+           "                       control it; it starts at once, or with the first note of --midi or\n"
+           "                       --keys; without INPUT the render lasts as long as the sample\n"
+           "  --list-samples       list the sample library\n"
            "  --tape-out FILE      record the render with the tape recorder, as the Larkwell app does,\n"
            "                       and export the tape to FILE: .wav (16-bit) or .m4a (AAC 128 kbps);\n"
            "                       the tape is not kept in the library\n"
@@ -146,7 +154,8 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& out, s
                 return false;
             }
             out.sets.emplace_back(std::string(v.substr(0, eq)), std::string(v.substr(eq + 1)));
-        } else if (arg == "--preset" || arg == "--export-preset" || arg == "--midi" || arg == "--tape-out") {
+        } else if (arg == "--preset" || arg == "--export-preset" || arg == "--midi" || arg == "--tape-out"
+            || arg == "--sample") {
             if (!value(v))
                 return false;
             if (v.empty()) {
@@ -160,6 +169,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& out, s
             (arg == "--preset"      ? out.preset
                 : arg == "--midi"   ? out.midi
                 : arg == "--tape-out" ? out.tapeOut
+                : arg == "--sample" ? out.sample
                                     : out.exportPreset)
                 = std::string(v);
         } else if (arg == "--automate") {
@@ -173,6 +183,8 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& out, s
             out.listSettings = true;
         } else if (arg == "--list-presets") {
             out.listPresets = true;
+        } else if (arg == "--list-samples") {
+            out.listSamples = true;
         } else if (arg == "--plain") {
             out.plain = true;
         } else if (arg == "--list-events") {
@@ -255,8 +267,11 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& out, s
             positional.emplace_back(arg);
         }
     }
-    if (out.help || out.listSettings || out.listPresets)
+    if (out.help || out.listSettings || out.listPresets || out.listSamples)
         return true;
+    // A sample file alone says how long the render is: it is also the input.
+    if (!out.sample.empty() && positional.size() == 1)
+        positional.insert(positional.begin(), out.sample);
     if (positional.size() != 2) {
         error = positional.size() < 2 ? "INPUT and OUTPUT files are required" : "too many file arguments";
         return false;

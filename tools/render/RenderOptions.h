@@ -34,6 +34,7 @@ struct RenderOptions {
     bool plain = false;       // start from the built-in settings, not the preset a fresh unit selects
     std::string exportPreset; // the settings the render starts from
     std::string tapeOut;      // the render recorded as a tape, exported here (.wav or .m4a)
+    std::string sample;       // an audio file imported as a sample, or a library sample's name, played in sampler mode
     std::string midi;
     std::vector<Automation> automations;
     bool listEvents = false;
@@ -41,6 +42,7 @@ struct RenderOptions {
     bool help = false;
     bool listSettings = false;
     bool listPresets = false;
+    bool listSamples = false;
 };
 
 // Parses argv. On failure returns false with a one-line reason in error.

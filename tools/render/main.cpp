@@ -15,6 +15,7 @@
 #include "tools/render/FileSafety.h"
 #include "tools/render/MidiFile.h"
 #include "tools/render/RenderOptions.h"
+#include "tools/render/SampleIn.h"
 #include "tools/render/TapeOut.h"
 
 #include <cmath>
@@ -94,6 +95,29 @@ int ListPresets()
     for (const CLibraryItem& item : controller->presetsLibraryItems()) {
         const std::string name = CPresetLibrary::Text(controller->PresetLibrary.Presets.Find(item.id)->Find("Preset"), "Name");
         std::printf("%s%s\n", item.favorite ? "* " : "  ", name.c_str());
+    }
+    return 0;
+}
+
+// The sample library as the unit lists it, favourites marked, with lengths.
+int ListSamples()
+{
+    CMainQueue::Get().AttachToCurrentThread();
+    std::shared_ptr<au::AUAudioUnit> unit = LoadLarkwellUnit("aufx");
+    CUnitController* controller = nullptr;
+    if (unit)
+        unit->requestViewController([&controller](au::AUViewController* v) { controller = dynamic_cast<CUnitController*>(v); });
+    if (!controller) {
+        std::fputs("larkwell-render: cannot load the unit to read its library\n", stderr);
+        return 1;
+    }
+    for (const CLibraryItem& item : controller->samplesLibraryItems()) {
+        const CPlist* settings = controller->Samples.Find(item.id)->Find("Sample Settings");
+        const CPlist* name = settings ? settings->Find("Name") : nullptr;
+        std::error_code ec;
+        const auto bytes = std::filesystem::file_size(CUnitController::FLS_Path(item.id), ec);
+        std::printf("%s%-32s %7.1f s\n", item.favorite ? "* " : "  ", name && name->AsString() ? name->AsString()->c_str() : "",
+            ec ? 0.0 : static_cast<double>(bytes) / sizeof(float) / 44100.0);
     }
     return 0;
 }
@@ -254,6 +278,8 @@ int main(int argc, char** argv)
     }
     if (options.listPresets)
         return ListPresets();
+    if (options.listSamples)
+        return ListSamples();
 
     CAudioFileReader reader;
     if (!reader.Open(options.input, error))
@@ -374,6 +400,24 @@ int main(int argc, char** argv)
         std::fflush(stderr);
     };
 
+    SampleIn sample;
+    if (!options.sample.empty()) {
+        std::string name;
+        if (!sample.Load(*unit, *controller, host, options.block, options.sample, name, error))
+            return Fail("--sample: " + error);
+        // A new sample starts from the new-sample settings: the command
+        // line's come after them.
+        for (const auto& [setting, value] : options.sets)
+            if (!ApplySetting(*controller, *unit, setting, value, error))
+                return Fail(error);
+        bool notes = options.hasKeys;
+        for (const MidiFileEvent& m : midi.Events())
+            notes = notes || (m.status & 0xF0) == 0x90;
+        if (!notes)
+            sample.Play();
+        if (!options.quiet)
+            std::fprintf(stderr, "larkwell-render: playing sample '%s'\n", name.c_str());
+    }
     for (const MidiFileEvent& m : midi.Events()) {
         const uint8_t bytes[3] = {m.status, m.data1, m.data2};
         host.AddMIDI(static_cast<int64_t>(MidiFile::SampleTime(m.seconds, hostRate)), bytes, MidiLength(m.status));
@@ -397,8 +441,13 @@ int main(int argc, char** argv)
     if (!options.tapeOut.empty() && !tape.Start(*unit, *controller, error))
         return Fail("--tape-out: " + error);
     std::function<void()> afterBlock;
-    if (!options.tapeOut.empty())
-        afterBlock = [&tape] { tape.Throttle(); };
+    if (!options.tapeOut.empty() || !options.sample.empty())
+        afterBlock = [&tape, &sample, &options] {
+            if (!options.tapeOut.empty())
+                tape.Throttle();
+            if (!options.sample.empty())
+                sample.Throttle(options.block);
+        };
     RemoveOnSignal(temporary);
     size_t framesRead = 0;
     const bool rendered = RenderStreaming(reader, host, options.block, hostRate, tailFrames, expectedFrames, temporary,

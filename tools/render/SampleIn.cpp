@@ -1,0 +1,111 @@
+#include "tools/render/SampleIn.h"
+
+#include "plugin/CGlobals.h"
+#include "plugin/CUnitController.h"
+#include "storage/Identifiers.h"
+#include "sys/au/AUAudioUnit.h"
+#include "sys/au/AUOfflineHost.h"
+#include "sys/foundation/CMainQueue.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace lw::render {
+
+SampleIn::~SampleIn()
+{
+    if (m_controller)
+        m_controller->SetScreen(nullptr);
+}
+
+bool SampleIn::Load(au::AUAudioUnit& unit, CUnitController& controller, au::AUOfflineHost& host, int block,
+    const std::string& fileOrName, std::string& name, std::string& error)
+{
+    m_controller = &controller;
+    const CPlist marker = CGlobals::Info("AU_APP");
+    unit.setContextName(marker.AsString() ? *marker.AsString() : "");
+    CMainQueue::Get().Pump();
+    controller.SetScreen(this);
+    controller.setEffectivePlayMode(FourCC("samp"), false);
+
+    if (!std::filesystem::exists(fileOrName)) {
+        for (const CLibraryItem& item : controller.samplesLibraryItems()) {
+            const CPlist* settings = controller.Samples.Find(item.id)->Find("Sample Settings");
+            const CPlist* n = settings ? settings->Find("Name") : nullptr;
+            if (n && n->AsString() && *n->AsString() == fileOrName) {
+                controller.samplerSelectItem(item.id);
+                name = fileOrName;
+                return true;
+            }
+        }
+        error = "no file and no library sample named '" + fileOrName + "' (see --list-samples)";
+        return false;
+    }
+
+    std::string fileName = std::filesystem::path(fileOrName).filename().string();
+    for (char& c : fileName)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!controller.samplerImportFile(fileOrName, fileName, RandomID_Hex128())) {
+        error = m_lastAlert.empty() ? "the sample could not be imported" : m_lastAlert;
+        return false;
+    }
+    // The import plays into silence that nobody hears.
+    std::vector<float> silence(static_cast<size_t>(block), 0.0f), left(silence.size()), right(silence.size());
+    const float* in[1] = {silence.data()};
+    float* out[2] = {left.data(), right.data()};
+    while (controller.State.Sampler == FourCC("impo")) {
+        while (!controller.sampleImportReader().ReadyFor(block))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (host.Render(in, static_cast<uint32_t>(block), out) != 0) {
+            error = "the unit stopped rendering while importing";
+            return false;
+        }
+    }
+    for (int i = 0; i < 5000 && controller.State.Sampler != FourCC("off"); ++i) {
+        CMainQueue::Get().Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    CMainQueue::Get().Pump();
+    if (!controller.Settings.Sample_ID || !controller.Samples.Find(*controller.Settings.Sample_ID)) {
+        error = "importing the sample failed" + (m_lastAlert.empty() ? std::string() : ": " + m_lastAlert);
+        return false;
+    }
+    name = controller.Settings.Sample_Name.value_or("");
+    host.SetPosition(0);
+    return true;
+}
+
+void SampleIn::Play()
+{
+    if (!m_controller)
+        return;
+    // The settings given on the command line are the sample's own now.
+    m_controller->samplerSaveSettings();
+    std::lock_guard<CRecursiveLock> lock(m_controller->AudioLock);
+    m_controller->keyHandleTriggerSampleArp(true);
+}
+
+void SampleIn::Throttle(int frames)
+{
+    if (!m_controller)
+        return;
+    const CFluentSampler& sampler = m_controller->Engine.FluentSampler;
+    for (int i = 0; i < 2000 && m_controller->State.Sampler == FourCC("play") && !sampler.ReadyFor(frames); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void SampleIn::DisplayText(const std::string& first, const std::string& second, int level, double seconds)
+{
+}
+
+void SampleIn::Alert(const std::string& title, const std::string& message, const std::vector<CMenuAction>& actions)
+{
+    m_lastAlert = title + (message.empty() ? "" : " " + message);
+}
+
+} // namespace lw::render
