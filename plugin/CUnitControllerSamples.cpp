@@ -128,7 +128,8 @@ namespace {
 
 void PostedNotReady(void* controller, int64_t why)
 {
-    static_cast<CUnitController*>(controller)->Screen().DisplayText(
+    // Posted as its base, the context the controller's destructor forgets.
+    static_cast<CUnitController*>(static_cast<CUnitControllerBase*>(controller))->Screen().DisplayText(
         why == 0 ? "FIRST SELECT" : "FIRST STOP", NotReadyLine(why), 2004, 2.0);
 }
 
@@ -148,10 +149,11 @@ bool CUnitController::sampleReadyForPlayVerbose(bool verbose)
         return true;
     if (verbose) {
         // Keys and MIDI ask from the render thread, which must not draw.
+        void* context = static_cast<CUnitControllerBase*>(this);
         if (CMainQueue::Get().IsMainThread())
-            PostedNotReady(this, why);
+            PostedNotReady(context, why);
         else
-            CMainQueue::Get().PostRealtime(&PostedNotReady, this, why);
+            CMainQueue::Get().PostRealtime(&PostedNotReady, context, why);
     }
     return false;
 }

@@ -4,7 +4,8 @@
 #            each test executable once more as a single process (state that
 #            outlives one unit shows up only there)
 #   --tsan   ThreadSanitizer on the test where render, MIDI and main thread
-#            drive the unit at once, and on the tape recorder's threads, in
+#            drive the unit at once, on the tape recorder's threads and on
+#            the sampler's (recording, import reader, playback), in
 #            build-tsan/
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,11 +29,12 @@ if [ "${1:-}" = "--tsan" ]; then
       -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
   fi
   cmake --build build-tsan --target test_plugin
-  # The render, MIDI and main threads at once; and the tape recorder's
-  # writer, player and export threads beside the render thread.
+  # The render, MIDI and main threads at once; the tape recorder's writer,
+  # player and export threads and the sampler's writer, import reader and
+  # cache beside the render thread.
   exec env TSAN_OPTIONS="halt_on_error=1" XDG_CONFIG_HOME="$PWD/build-tsan/test-home/config" \
     XDG_DATA_HOME="$PWD/build-tsan/test-home/data" build-tsan/tests/test_plugin \
-    --gtest_filter='ThreeThreads.*:TapeRecorder.StatesNotices*:TapeRecorder.AacExport*:TapeRecorder.AFullDiskStops*'
+    --gtest_filter='ThreeThreads.*:TapeRecorder.StatesNotices*:TapeRecorder.AacExport*:TapeRecorder.AFullDiskStops*:SampleLibrary.Recording*:SampleLibrary.AStereo*:SampleLibrary.Keys*'
 fi
 ./scripts/build.sh
 cd "${LARKWELL_BUILD_DIR:-build}"
