@@ -11,6 +11,7 @@
 #include "sys/foundation/CMainQueue.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -28,11 +29,16 @@ constexpr int kEditorImageWidth = 1024;
 // coarser levels).
 constexpr double kBytesPerSample = 4.0 + 2.0 * 24.0 / kLevelRowSamples;
 
-void PostedNotReady(void* controller, int64_t why);
-
 const char* NotReadyLine(int64_t why)
 {
     return why == 0 ? "SAMPLE" : why == 1 ? "RECORDING SAMPLE" : "IMPORTING SAMPLE";
+}
+
+void PostedNotReady(void* controller, int64_t why)
+{
+    // Posted as its base, the context the controller's destructor forgets.
+    static_cast<CUnitController*>(static_cast<CUnitControllerBase*>(controller))->Screen().DisplayText(
+        why == 0 ? "FIRST SELECT" : "FIRST STOP", NotReadyLine(why), 2004, 2.0);
 }
 
 std::string UpperCase(std::string text)
@@ -124,16 +130,6 @@ void CUnitController::samplerPlayStart(float speed, bool startAtLoop)
     Engine.FluentSampler.PlayStart(speed, startAtLoop);
 }
 
-namespace {
-
-void PostedNotReady(void* controller, int64_t why)
-{
-    // Posted as its base, the context the controller's destructor forgets.
-    static_cast<CUnitController*>(static_cast<CUnitControllerBase*>(controller))->Screen().DisplayText(
-        why == 0 ? "FIRST SELECT" : "FIRST STOP", NotReadyLine(why), 2004, 2.0);
-}
-
-} // namespace
 
 bool CUnitController::sampleReadyForPlayVerbose(bool verbose)
 {
