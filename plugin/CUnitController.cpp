@@ -389,10 +389,7 @@ void CUnitController::openSharedTempFile(const std::string& fileName)
     } else if (CFiles::isAudio(fileName)) {
         // An audio file becomes a sample; the shared copy goes when the
         // import is over.
-        std::string name = fileName;
-        for (char& c : name)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (samplerImportFile(path, name, RandomID_Hex128())) {
+        if (samplerImportFile(path, UpperCase(fileName), RandomID_Hex128())) {
             State.SamplerTempFileToDelete = path;
             return;
         }

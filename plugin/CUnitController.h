@@ -202,15 +202,16 @@ public:
     bool samplerHasSelection() const;
     void samplerSetZoomStart(float start, float end);
     std::vector<CLibraryItem> samplesLibraryItems() const;
+    // A "Samples" entry's name ("" for none).
+    static std::string SampleEntryName(const CPlist* entry);
     void samplerSyncAnimated(bool animated);
     void samplesSyncLibraryItemsAnimated(bool animated);
     void samplerSyncLibraryItemSelection();
     // A sample position (fraction) in the editor's visible range, and whether
     // it lies inside (alpha 1) or not (0.5).
     static void samplerGetEditorLinePos(const CSettings& settings, float position, float& out, float& alpha);
-    // Enough free space for a recording of this many more bytes (beside the
-    // usual reserve); else the warning alert.
-    bool enoughMemoryFor(uint64_t bytes);
+    // The alert for a file without audio to import.
+    void samplerImportFailedAlert();
     void cursetSetModified() override;
     void midiSelectPresetItem(int index) override;
     void midiSelectSampleItem(int index) override;
@@ -261,6 +262,8 @@ public:
     void globalsContact();
     // More than 32 MB free where the library lives; else the warning alert.
     bool enoughMemory();
+    // The same with room for this many more bytes (a file to import).
+    bool enoughMemoryFor(uint64_t bytes);
 
     // Outward services. The manual opens in the browser (at an anchor); the
     // info panel in our own app, else the manual; sharing hands out the

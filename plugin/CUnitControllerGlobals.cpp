@@ -185,7 +185,12 @@ void CUnitController::globalsReceiveMessage(const std::string& message, bool fro
 
 bool CUnitController::enoughMemory()
 {
-    if (CFiles::FreeDiskSpace() > 31999999)
+    return enoughMemoryFor(0);
+}
+
+bool CUnitController::enoughMemoryFor(uint64_t bytes)
+{
+    if (CFiles::FreeDiskSpace() > bytes + 31999999)
         return true;
     m_screen->Alert("Warning:\n\nYour device is almost out of storage space. To prevent loss of your data, recording and "
                     "compressed-exporting is disabled until more space is available.",

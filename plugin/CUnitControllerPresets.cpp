@@ -57,9 +57,7 @@ std::optional<std::string> CUnitController::presetsInstallSample(const std::stri
         return std::nullopt;
     if (!samplerInstall(id, settings, wave, volume.AsData() ? &volume : nullptr))
         return std::nullopt;
-    const CPlist* section = settings.Find("Sample Settings");
-    const CPlist* name = section ? section->Find("Name") : nullptr;
-    return name && name->AsString() ? *name->AsString() : std::string();
+    return SampleEntryName(&settings);
 }
 
 std::vector<CLibraryItem> CUnitController::presetsLibraryItems() const

@@ -12,7 +12,6 @@
 #include "storage/TextHelpers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -55,14 +54,14 @@ private:
     int64_t m_count = 0;
 };
 
-std::string StoredName(const CPlist* entry)
+} // namespace
+
+std::string CUnitController::SampleEntryName(const CPlist* entry)
 {
     const CPlist* settings = entry ? entry->Find("Sample Settings") : nullptr;
     const CPlist* name = settings ? settings->Find("Name") : nullptr;
     return name && name->AsString() ? *name->AsString() : "";
 }
-
-} // namespace
 
 void CUnitController::samplerMore()
 {
@@ -148,13 +147,7 @@ void CUnitController::samplerRenameTo(const std::string& ID, const std::string& 
 {
     if (!Settings.Sample_ID || *Settings.Sample_ID != ID)
         return;
-    std::string name = typed;
-    for (char& c : name) {
-        if (c == '|')
-            c = ' ';
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    Settings.Sample_Name = name;
+    Settings.Sample_Name = LibraryItemName(typed);
     Settings.Sample_Date = TapeDatesNow().first;
     samplerSaveSettings();
     globalsSave({"Samples"});
@@ -344,7 +337,7 @@ std::vector<CLibraryItem> CUnitController::samplesLibraryItems() const
         const bool current = Settings.Sample_ID && *Settings.Sample_ID == id;
         if (Settings.sampler_ShowFavorites && !isFavorite && !current)
             continue;
-        const std::string name = StoredName(&entry);
+        const std::string name = SampleEntryName(&entry);
         CLibraryItem item;
         item.id = id;
         item.sortText = name + "|" + (date && date->AsString() ? *date->AsString() : "") + "|" + id;

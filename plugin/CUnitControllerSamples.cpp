@@ -8,10 +8,10 @@
 #include "dsp/filters/FilterBanks.h"
 #include "storage/CFiles.h"
 #include "storage/Identifiers.h"
+#include "storage/TextHelpers.h"
 #include "sys/foundation/CMainQueue.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -39,13 +39,6 @@ void PostedNotReady(void* controller, int64_t why)
     // Posted as its base, the context the controller's destructor forgets.
     static_cast<CUnitController*>(static_cast<CUnitControllerBase*>(controller))->Screen().DisplayText(
         why == 0 ? "FIRST SELECT" : "FIRST STOP", NotReadyLine(why), 2004, 2.0);
-}
-
-std::string UpperCase(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 } // namespace
@@ -209,14 +202,9 @@ void CUnitController::samplerFinishAll()
     samplerSyncAnimated(true);
 }
 
-bool CUnitController::enoughMemoryFor(uint64_t bytes)
+void CUnitController::samplerImportFailedAlert()
 {
-    if (CFiles::FreeDiskSpace() > bytes + 31999999)
-        return true;
-    m_screen->Alert("Warning:\n\nYour device is almost out of storage space. To prevent loss of your data, recording and "
-                    "compressed-exporting is disabled until more space is available.",
-        "", {{"Ok", false, {}}});
-    return false;
+    m_screen->Alert("Audio file failed to import, because no audio samples could be read.", "", {{"Ok", false, {}}});
 }
 
 bool CUnitController::samplerInitRecImport(const std::string& ID, const std::string& name)
@@ -280,7 +268,7 @@ bool CUnitController::samplerImportFile(const std::string& path, const std::stri
     // the disk can take, leaves no sample behind at all.
     const int64_t frames = CImportReader::Length(path);
     if (frames <= 0) {
-        m_screen->Alert("Audio file failed to import, because no audio samples could be read.", "", {{"Ok", false, {}}});
+        samplerImportFailedAlert();
         return false;
     }
     if (!enoughMemoryFor(static_cast<uint64_t>(static_cast<double>(frames) * kBytesPerSample)))
@@ -293,7 +281,7 @@ bool CUnitController::samplerImportFile(const std::string& path, const std::stri
         State.Modal = 0;
         samplerFinishAll();
         samplerDelete(ID);
-        m_screen->Alert("Audio file failed to import, because no audio samples could be read.", "", {{"Ok", false, {}}});
+        samplerImportFailedAlert();
         return false;
     }
     m_screen->OverlayTitle(UpperCase("Importing new sample"));
@@ -345,7 +333,7 @@ bool CUnitController::samplerImportFromPasteboard()
     }
     const std::string temporary = CFiles::TempPath("tmp");
     if (!CFiles::Write(temporary, *audio, true)) {
-        m_screen->Alert("Audio file failed to import, because no audio samples could be read.", "", {{"Ok", false, {}}});
+        samplerImportFailedAlert();
         return false;
     }
     const bool started = samplerImportFile(temporary, UpperCase("Imported from pasteboard"), RandomID_Hex128());

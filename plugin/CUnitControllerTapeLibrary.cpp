@@ -78,13 +78,7 @@ void CUnitController::tapeRenameTo(const std::string& ID, const std::string& typ
     if (!record)
         return;
     const TapeRecord r = ParseTapeRecord(record);
-    std::string name = typed;
-    for (char& c : name) {
-        if (c == '|')
-            c = ' ';
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    Tapes.Set(ID, CPlist(name + "|" + r.sortDate + "|" + r.showDate));
+    Tapes.Set(ID, CPlist(LibraryItemName(typed) + "|" + r.sortDate + "|" + r.showDate));
     globalsSave({"Tapes"});
     tapesSyncLibraryItemsAnimated(false);
 }

@@ -1,6 +1,7 @@
 #include "storage/TextHelpers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 namespace lw {
@@ -131,6 +132,21 @@ std::string SafeFileName(std::string_view text, std::string_view fallback)
             c = '-';
     if (name.empty() || name == "." || name == "..")
         return std::string(fallback);
+    return name;
+}
+
+std::string UpperCase(std::string_view text)
+{
+    std::string upper(text);
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+std::string LibraryItemName(std::string_view typed)
+{
+    std::string name = UpperCase(typed);
+    std::replace(name.begin(), name.end(), '|', ' ');
     return name;
 }
 

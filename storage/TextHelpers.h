@@ -32,6 +32,12 @@ void SmartSplit(std::string_view text, std::string& first, std::string& second, 
 // become "-", so it never names a path elsewhere; "", "." and ".." become
 // fallback.
 std::string SafeFileName(std::string_view text, std::string_view fallback);
+
+// Text in capitals (ASCII letters; the names the libraries show).
+std::string UpperCase(std::string_view text);
+// What the user typed as a library item's name: in capitals, with "|"
+// (which separates the parts of a stored record) as a blank.
+std::string LibraryItemName(std::string_view typed);
 // The permutation that sorts strings (plain byte comparison; equal strings
 // keep their order).
 std::vector<size_t> IndexFromStrings(const std::vector<std::string>& strings);

@@ -9,6 +9,7 @@
 #include "plugin/CGlobals.h"
 #include "storage/CFiles.h"
 #include "storage/Identifiers.h"
+#include "support/AppUnit.h"
 #include "support/AUTestHost.h"
 #include "support/ChildTest.h"
 #include "support/RecordingScreen.h"
@@ -33,20 +34,12 @@ using lwtest::RecordingScreen;
 
 namespace {
 
-struct AppUnit : lwtest::AUTestHost {
-    RecordingScreen screen;
-    explicit AppUnit(uint32_t maxFrames = 512)
+// In sampler mode, with the helpers that make samples.
+struct AppUnit : lwtest::AppUnit {
+    explicit AppUnit(uint32_t maxFrames = 512) : lwtest::AppUnit(maxFrames)
     {
-        controller->SetScreen(&screen);
-        const CPlist marker = CGlobals::Info("AU_APP");
-        unit->setContextName(*marker.AsString());
-        CMainQueue::Get().Pump();
-        controller->setAudioRouteInName("Mic", "MicrophoneWired", "Phones", "Headphones");
-        Start(44100.0, 1, 2, maxFrames);
         controller->setEffectivePlayMode(FourCC("samp"), false);
     }
-    ~AppUnit() { controller->SetScreen(nullptr); }
-    CUnitController& c() { return *controller; }
 
     // Renders silence until the import is over, waiting for the reader as
     // an offline host must.

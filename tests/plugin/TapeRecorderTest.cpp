@@ -7,6 +7,7 @@
 #include "media/CReadAudioFile.h"
 #include "plugin/CGlobals.h"
 #include "storage/CFiles.h"
+#include "support/AppUnit.h"
 #include "support/AUTestHost.h"
 #include "support/ChildTest.h"
 #include "support/CountingNew.h"
@@ -29,27 +30,11 @@
 #include <unistd.h>
 
 using namespace lw;
+using lwtest::AppUnit;
 using lwtest::PumpUntil;
 using lwtest::RecordingScreen;
 
 namespace {
-
-// A unit hosted as our own app hosts it, on a route that cannot feed back
-// (so the live voice plays and the tape records it as it is).
-struct AppUnit : lwtest::AUTestHost {
-    RecordingScreen screen;
-    explicit AppUnit(uint32_t maxFrames = 512)
-    {
-        controller->SetScreen(&screen);
-        const CPlist marker = CGlobals::Info("AU_APP");
-        unit->setContextName(*marker.AsString());
-        CMainQueue::Get().Pump();
-        controller->setAudioRouteInName("Mic", "MicrophoneWired", "Phones", "Headphones");
-        Start(44100.0, 1, 2, maxFrames);
-    }
-    ~AppUnit() { controller->SetScreen(nullptr); }
-    CUnitController& c() { return *controller; }
-};
 
 // 16-bit samples as the writer stores them.
 int16_t Stored(float x)

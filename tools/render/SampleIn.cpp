@@ -3,12 +3,12 @@
 #include "plugin/CGlobals.h"
 #include "plugin/CUnitController.h"
 #include "storage/Identifiers.h"
+#include "storage/TextHelpers.h"
 #include "sys/au/AUAudioUnit.h"
 #include "sys/au/AUOfflineHost.h"
 #include "sys/foundation/CMainQueue.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -35,9 +35,7 @@ bool SampleIn::Load(au::AUAudioUnit& unit, CUnitController& controller, au::AUOf
 
     if (!std::filesystem::exists(fileOrName)) {
         for (const CLibraryItem& item : controller.samplesLibraryItems()) {
-            const CPlist* settings = controller.Samples.Find(item.id)->Find("Sample Settings");
-            const CPlist* n = settings ? settings->Find("Name") : nullptr;
-            if (n && n->AsString() && *n->AsString() == fileOrName) {
+            if (CUnitController::SampleEntryName(controller.Samples.Find(item.id)) == fileOrName) {
                 controller.samplerSelectItem(item.id);
                 name = fileOrName;
                 return true;
@@ -47,9 +45,7 @@ bool SampleIn::Load(au::AUAudioUnit& unit, CUnitController& controller, au::AUOf
         return false;
     }
 
-    std::string fileName = std::filesystem::path(fileOrName).filename().string();
-    for (char& c : fileName)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string fileName = UpperCase(std::filesystem::path(fileOrName).filename().string());
     if (!controller.samplerImportFile(fileOrName, fileName, RandomID_Hex128())) {
         error = m_lastAlert.empty() ? "the sample could not be imported" : m_lastAlert;
         return false;

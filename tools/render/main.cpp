@@ -80,20 +80,30 @@ void ListSettings()
     }
 }
 
-// The library as the unit lists it, favourites marked.
+// A unit loaded only to read the shared libraries it lists.
+struct LibraryReader {
+    std::shared_ptr<au::AUAudioUnit> unit;
+    CUnitController* controller = nullptr;
+    LibraryReader()
+    {
+        CMainQueue::Get().AttachToCurrentThread();
+        unit = LoadLarkwellUnit("aufx");
+        if (unit)
+            unit->requestViewController([this](au::AUViewController* v) { controller = dynamic_cast<CUnitController*>(v); });
+        if (!controller)
+            std::fputs("larkwell-render: cannot load the unit to read its library\n", stderr);
+    }
+};
+
+// The preset library as the unit lists it, favourites marked.
 int ListPresets()
 {
-    CMainQueue::Get().AttachToCurrentThread();
-    std::shared_ptr<au::AUAudioUnit> unit = LoadLarkwellUnit("aufx");
-    CUnitController* controller = nullptr;
-    if (unit)
-        unit->requestViewController([&controller](au::AUViewController* v) { controller = dynamic_cast<CUnitController*>(v); });
-    if (!controller) {
-        std::fputs("larkwell-render: cannot load the unit to read its library\n", stderr);
+    LibraryReader library;
+    if (!library.controller)
         return 1;
-    }
-    for (const CLibraryItem& item : controller->presetsLibraryItems()) {
-        const std::string name = CPresetLibrary::Text(controller->PresetLibrary.Presets.Find(item.id)->Find("Preset"), "Name");
+    CUnitController& c = *library.controller;
+    for (const CLibraryItem& item : c.presetsLibraryItems()) {
+        const std::string name = CPresetLibrary::Text(c.PresetLibrary.Presets.Find(item.id)->Find("Preset"), "Name");
         std::printf("%s%s\n", item.favorite ? "* " : "  ", name.c_str());
     }
     return 0;
@@ -102,21 +112,15 @@ int ListPresets()
 // The sample library as the unit lists it, favourites marked, with lengths.
 int ListSamples()
 {
-    CMainQueue::Get().AttachToCurrentThread();
-    std::shared_ptr<au::AUAudioUnit> unit = LoadLarkwellUnit("aufx");
-    CUnitController* controller = nullptr;
-    if (unit)
-        unit->requestViewController([&controller](au::AUViewController* v) { controller = dynamic_cast<CUnitController*>(v); });
-    if (!controller) {
-        std::fputs("larkwell-render: cannot load the unit to read its library\n", stderr);
+    LibraryReader library;
+    if (!library.controller)
         return 1;
-    }
-    for (const CLibraryItem& item : controller->samplesLibraryItems()) {
-        const CPlist* settings = controller->Samples.Find(item.id)->Find("Sample Settings");
-        const CPlist* name = settings ? settings->Find("Name") : nullptr;
+    CUnitController& c = *library.controller;
+    for (const CLibraryItem& item : c.samplesLibraryItems()) {
         std::error_code ec;
         const auto bytes = std::filesystem::file_size(CUnitController::FLS_Path(item.id), ec);
-        std::printf("%s%-32s %7.1f s\n", item.favorite ? "* " : "  ", name && name->AsString() ? name->AsString()->c_str() : "",
+        const std::string name = CUnitController::SampleEntryName(c.Samples.Find(item.id));
+        std::printf("%s%-32s %7.1f s\n", item.favorite ? "* " : "  ", name.c_str(),
             ec ? 0.0 : static_cast<double>(bytes) / sizeof(float) / 44100.0);
     }
     return 0;
