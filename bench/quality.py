@@ -232,7 +232,10 @@ class Runner:
             env = dict(os.environ, LARKWELL_BUILD_DIR=build)
             subprocess.run([os.path.join(root, "scripts", "build.sh"), "larkwell-render"], check=True, env=env)
         self.work = work
-        self.env = dict(os.environ, LV2_PATH=lv2_path_with_rubberband(work) + ":/usr/lib/lv2")
+        # A library of its own, as on a fresh install: the start preset is the
+        # factory one, whatever the user's library holds.
+        self.env = dict(os.environ, LV2_PATH=lv2_path_with_rubberband(work) + ":/usr/lib/lv2",
+                        XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=os.path.join(work, "data"))
         self.count = 0
 
     def path(self, name):
@@ -391,30 +394,43 @@ def vocoder_rows(run, rows, voice):
                      "Calf %.0f-%.0f ms" % calf[2:]))
 
 
+PHRASES = [("en+f3", "Are you ready? Stop! Go! Back to the start. Peter Piper picked a peck of pickled peppers."),
+           ("en+m3", "We are the robots. Resistance is futile. Hello, world, how are you today?"),
+           ("en+f2", "Ooh, aah, eee. My name is Larkwell and I sing all day long."),
+           ("en", "Yeah! Wow! All of the lights are on, and everybody knows it."),
+           ("en+f4", "Do you hear the people sing? Singing the song of angry men."),
+           ("en+m1", "Oh no, not again. Why is the sky so blue and the grass so green?")]
+
+
 def level_rows(run, rows, voice, work):
-    """Every voice at its default settings (the start preset) on -6 dBFS
-    speech. The output stage hard-limits at full scale, so each phrase is
-    rendered 10 dB lower and its peak raised by 10 dB: the peak the voice
-    would reach (the vocoders are linear in the input level)."""
+    """Every voice at its default settings (the start preset of a fresh
+    install) on seven spoken phrases, each scaled to -6 dBFS. The output
+    stage hard-limits at full scale, so a render at -6 dBFS shows the real
+    peak and the samples that hit the limit; a render 10 dB lower, raised by
+    10 dB, shows what the voice would reach without the limit (the start
+    preset's auto gain adds up to 1.2 dB at that lower level)."""
     phrases = [voice]
-    female = os.path.join(work, "female.wav")
-    subprocess.run(["espeak-ng", "-v", "en+f3", "-s", "150", "-w", female + ".raw.wav",
-                    "Are you ready? Stop! Go! Back to the start. Peter Piper picked a peck of pickled peppers."],
-                   check=True)
-    subprocess.run(["sox", female + ".raw.wav", "-r", str(FS), "-e", "floating-point", "-b", "32", female], check=True)
-    phrases.append(mono(female))
-    peaks, limited = [], []
+    for k, (v, text) in enumerate(PHRASES):
+        raw, path = os.path.join(work, "phrase%d.raw.wav" % k), os.path.join(work, "phrase%d.wav" % k)
+        subprocess.run(["espeak-ng", "-v", v, "-s", "150", "-w", raw, text], check=True)
+        subprocess.run(["sox", raw, "-r", str(FS), "-e", "floating-point", "-b", "32", path], check=True)
+        phrases.append(mono(path))
+    real, linear, limited = [], [], []
     for mode, name in (("natu", "NATURAL"), ("brea", "BREATH"), ("robo", "ROBOT"), ("desi", "DESIGNER")):
-        worst, at_limit = -300.0, 0
+        peak, estimate, at_limit = -300.0, -300.0, 0
         for p in phrases:
             x = p * (0.5 / np.max(np.abs(p)))  # -6 dBFS
+            y = run.lw(x, ["Voice_Mode=" + mode], plain=False)
+            peak = max(peak, 20 * np.log10(np.max(np.abs(y)) + 1e-20))
+            at_limit += int(np.sum(np.abs(y) >= 0.9999))
             y = run.lw(x * 10 ** -0.5, ["Voice_Mode=" + mode], plain=False)
-            worst = max(worst, 20 * np.log10(np.max(np.abs(y)) + 1e-20) + 10)
-            at_limit += int(np.sum(np.abs(run.lw(x, ["Voice_Mode=" + mode], plain=False)) >= 0.9999))
-        peaks.append("%s %+.1f" % (name, worst))
+            estimate = max(estimate, 20 * np.log10(np.max(np.abs(y)) + 1e-20) + 10)
+        real.append("%s %+.1f" % (name, peak))
+        linear.append("%s %+.1f" % (name, estimate))
         limited.append("%s %d" % (name, at_limit))
-    rows.append(("Peak (dBFS) at default settings, -6 dBFS speech (2 phrases)", ", ".join(peaks), "-"))
-    rows.append(("Samples at the output limit, same renders at -6 dBFS", ", ".join(limited), "-"))
+    rows.append(("Peak (dBFS) at default settings, -6 dBFS speech (%d phrases)" % len(phrases), ", ".join(real), "-"))
+    rows.append(("Samples at the output limit, same renders", ", ".join(limited), "-"))
+    rows.append(("Peak without the limit (render 10 dB lower, +10 dB)", ", ".join(linear), "-"))
 
 
 def cost_rows(run, rows, voice):

@@ -5,6 +5,7 @@
 #include "sys/assets/CPackedDictionary.h"
 #include "sys/assets/CPacker.h"
 #include "sys/codec/AudioFile.h"
+#include "support/Signals.h"
 #include "support/Spectrum.h"
 
 #include <gtest/gtest.h>
@@ -217,17 +218,21 @@ TEST(RobotBanks, RowsOf220HzAreItsHarmonicsBandByBand)
 TEST(RobotBanks, RowsUseTheSampleRangeWithoutClipping)
 {
     // One gain for a whole bank: the band balance is the buzz's own, the
-    // loudest row comes near full scale, no sample sits at the limit, and the
-    // bands above the note are as loud, on average, from note to note.
+    // loudest row stands well over the int16 rounding noise (70 dB over its
+    // 0.29 LSB), no sample sits at the limit, and the bands above the note
+    // are as loud, on average, from note to note.
     double levels[3];
     int i = 0;
     for (int note : {-12, 12, 36}) {
         const Bank bank = BankOfNote(note);
         float peak = 0;
-        for (const auto& row : bank.rows)
+        double loudest = 0;
+        for (const auto& row : bank.rows) {
             for (const float v : row)
                 peak = std::max(peak, std::fabs(v));
-        EXPECT_GT(peak, 0.25f * 32768) << "note " << note;
+            loudest = std::max(loudest, lwtest::Rms(row));
+        }
+        EXPECT_GT(loudest, 0.29 * std::pow(10.0, 70 / 20.0)) << "note " << note;
         EXPECT_LT(peak, 32767.0f) << "note " << note;
         // Bands 12 ... 22 (0.8 ... 4.3 kHz) lie above every one of these
         // fundamentals.
@@ -240,6 +245,34 @@ TEST(RobotBanks, RowsUseTheSampleRangeWithoutClipping)
     }
     EXPECT_LT(std::fabs(10 * std::log10(levels[1] / levels[0])), 2.0);
     EXPECT_LT(std::fabs(10 * std::log10(levels[2] / levels[0])), 2.0);
+}
+
+TEST(RobotBanks, RowsHaveFlatEnvelopesSoLoudVowelsKeepHeadroom)
+{
+    // A loud vowel drives a few neighbouring bands. If the harmonics inside
+    // a band lined up, each period would be one sharp pulse standing 11 to
+    // 14 dB over the row's level on low notes, and the voice would clip long
+    // before it sounded loud. Bands 8 ... 22 (0.3 ... 4.3 kHz) hold several
+    // harmonics of these notes.
+    auto crest = [](const std::vector<float>& x) {
+        float peak = 0;
+        for (const float v : x)
+            peak = std::max(peak, std::fabs(v));
+        return lwtest::Db(peak / lwtest::Rms(x));
+    };
+    for (int note : {-24, -12, 0}) {
+        const Bank bank = BankOfNote(note);
+        ASSERT_EQ(bank.rows.size(), 24u) << "note " << note;
+        for (int w = 8; w <= 22; ++w) {
+            const auto& row = bank.rows[static_cast<size_t>(w)];
+            EXPECT_LT(crest(row), 8.0) << "note " << note << ", band " << w;
+            // Three bands together, as a formant sounds them.
+            std::vector<float> formant(row.size());
+            for (size_t t = 0; t < row.size(); ++t)
+                formant[t] = bank.rows[static_cast<size_t>(w - 1)][t] + row[t] + bank.rows[static_cast<size_t>(w + 1)][t];
+            EXPECT_LT(crest(formant), 9.5) << "note " << note << ", bands " << w - 1 << " ... " << w + 1;
+        }
+    }
 }
 
 TEST(NoiseLoop, IsA16BitMonoWavOfOneToTwoSeconds)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -137,6 +138,56 @@ TEST_F(VoicesRender, RobotKeepsHeadroomOnALoudPhrase)
             out = std::max(out, std::fabs(v));
         EXPECT_LT(out, 0.98f) << "keys: " << keys;
         EXPECT_GT(lwtest::Rms(y), 0.5 * lwtest::Rms(phrase)) << "keys: " << keys;
+    }
+}
+
+// A sung vowel: the harmonics of f0 (with a little vibrato) shaped by three
+// formant resonances, peaking at -6 dBFS after the first half second.
+std::vector<float> Vowel(double f0, const std::array<double, 3>& formants, double seconds)
+{
+    constexpr double kWidths[3] = {100, 140, 200};
+    std::vector<double> y(static_cast<size_t>(seconds * kFs));
+    for (int k = 1; k * f0 < 5000; ++k) {
+        double a = 0;
+        for (int j = 0; j < 3; ++j)
+            a += 1 / std::hypot(1.0, (k * f0 - formants[static_cast<size_t>(j)]) / (kWidths[j] / 2));
+        a /= std::sqrt(k);
+        for (size_t i = 0; i < y.size(); ++i) {
+            const double t = static_cast<double>(i) / kFs;
+            y[i] += a * std::sin(2 * std::numbers::pi * k * f0 * (t - 0.005 / (2 * std::numbers::pi * 5) * std::cos(2 * std::numbers::pi * 5 * t)));
+        }
+    }
+    double peak = 0;
+    for (size_t i = static_cast<size_t>(0.5 * kFs); i < y.size(); ++i)
+        peak = std::max(peak, std::fabs(y[i]));
+    std::vector<float> x(y.size());
+    for (size_t i = 0; i < y.size(); ++i)
+        x[i] = static_cast<float>(0.5 * y[i] / peak);
+    return x;
+}
+
+// Loud vowels, the kind that fill a few neighbouring bands, at -6 dBFS on
+// low and middle notes: ROBOT sounds them about as loud as they came in and
+// keeps its peaks 1.5 dB under full scale. (With the carrier's harmonics
+// lined up inside each band, /u/ on 110 Hz came within 0.1 dB of it.)
+TEST_F(VoicesRender, RobotSingsLoudVowelsAtTheirLevelWithoutReachingFullScale)
+{
+    const std::array<double, 3> a{750, 1150, 2600}, i{280, 2300, 3000}, u{320, 800, 2400};
+    for (const auto& [name, formants] : {std::pair{"a", a}, std::pair{"i", i}, std::pair{"u", u}}) {
+        for (double f0 : {110.0, 220.0}) {
+            const auto x = Vowel(f0, formants, 1.5);
+            const auto src = WriteMono("vowel.wav", x, kFs);
+            const double in = RmsAt(x, 0.5, 1.0);
+            for (const char* key : {"36", "48", "60"}) {
+                const auto y = Render(std::string("--set Voice_Mode=robo --keys ") + key, src);
+                float peak = 0;
+                for (float v : y)
+                    peak = std::max(peak, std::fabs(v));
+                const std::string what = std::string("/") + name + "/ on " + std::to_string(static_cast<int>(f0)) + " Hz, key " + key;
+                EXPECT_LT(lwtest::Db(peak), -1.5) << what;
+                EXPECT_NEAR(lwtest::Db(RmsAt(y, 0.5, 1.0) / in), 0.5, 3.0) << what;
+            }
+        }
     }
 }
 

@@ -25,6 +25,11 @@ constexpr double kTilt = 0.35;
 constexpr double kTiltReference = 1000.0;
 // Headroom: the loudest sample of any row.
 constexpr double kPeak = 0.95 * 32767.0;
+// The voice's level beside the others, as a fraction of a buzz whose pulses
+// would reach kPeak: loud sung vowels at -6 dBFS then peak about 2 dB under
+// full scale, as NATURAL's do, and a sung phrase sounds about as loud as in
+// the other voices.
+constexpr double kLevel = 0.8;
 // Every bank at or above this note shares one gain, so equal voices give
 // equal loudness; lower notes, whose pulses are ever more peaked, are scaled
 // down only as far as they must to fit.
@@ -47,13 +52,27 @@ double HarmonicAmplitude(double f0, double f)
 }
 
 // How the harmonics line up. In cosine phase they all peak together: the
-// rows add up to a pulse train whose peaks stand some 20 dB over its level,
-// so a loud syllable on a low note drives the output into its limit. Spread
-// (Newman's quadratic phases, pi (h - 1)^2 / H for H harmonics) gives the
-// same spectrum and level with peaks about 10 dB lower; the loop keeps its
-// pitch and every harmonic keeps one phase in all rows, so neighbouring
-// bands still add up where they overlap.
-enum class Phases { Cosine, Spread };
+// rows add up to a pulse train whose peaks stand some 20 dB over its level.
+// Spreading the phases over the whole spectrum (a quadratic law) staggers
+// the pulses of different bands, but inside one band the harmonics still
+// line up into a pulse, and a loud vowel sits in a few bands: its peaks
+// stood 8 dB over the voice and clipped. So the harmonics are delayed by a
+// logarithmic sweep instead: the delay of harmonic h is kSweepsPerBand
+// times log2(h) periods per band of the octave, one whole period across
+// every analysis band, so each row's envelope is nearly flat. Speech peaks
+// fall by about 5 dB at the same loudness; every harmonic keeps one phase in
+// all rows, so neighbouring bands still add up where they overlap.
+enum class Phases { Cosine, Sweep };
+constexpr double kBandsPerOctave = 4.0;
+constexpr double kSweepsPerBand = 1.0;
+
+// The sweep's phase of harmonic h: the integral of its delay, 2 pi times
+// kBandsPerOctave * kSweepsPerBand * log2(h) periods, over h.
+double SweepPhase(int h)
+{
+    const double x = h;
+    return 2.0 * std::numbers::pi * kBandsPerOctave * kSweepsPerBand * (x * std::log(x) - x + 1.0) / std::numbers::ln2;
+}
 
 // The rows of one note as floats, row-major.
 std::vector<float> Rows(const RowLength& len, Phases phases)
@@ -76,7 +95,7 @@ std::vector<float> Rows(const RowLength& len, Phases phases)
             weights[w] = a * RobotBandResponse(w, f);
         // The phase as a whole-sample offset into the cosine table, so the
         // loop stays exact.
-        const double phase = phases == Phases::Spread ? std::numbers::pi * (h - 1) * (h - 1) / harmonics : 0.0;
+        const double phase = phases == Phases::Sweep ? SweepPhase(h) : 0.0;
         const long step = (static_cast<long>(h) * len.periods) % m;
         long idx = std::lround(std::fmod(phase, 2.0 * std::numbers::pi) / (2.0 * std::numbers::pi) * m) % m;
         for (int t = 0; t < m; ++t) {
@@ -108,10 +127,10 @@ double Peak(const std::vector<float>& rows)
 double ReferenceGain()
 {
     static const double gain = [] {
-        // Calibrated on the pulse train, so the spread rows keep the level
-        // the banks always had and gain the headroom.
+        // Calibrated on the pulse train, so the swept rows keep the level
+        // of a plain buzz and gain the headroom.
         const RowLength len = RobotRowLength(NoteFrequency(kGainReferenceNote));
-        return kPeak / Peak(Rows(len, Phases::Cosine));
+        return kLevel * kPeak / Peak(Rows(len, Phases::Cosine));
     }();
     return gain;
 }
@@ -161,7 +180,7 @@ double RobotBandResponse(int band, double f)
 std::vector<uint8_t> MakeRobotBank(int note)
 {
     const RowLength len = RobotRowLength(NoteFrequency(note));
-    const std::vector<float> rows = Rows(len, Phases::Spread);
+    const std::vector<float> rows = Rows(len, Phases::Sweep);
     const double peak = Peak(rows);
     const double gain = peak > 0 ? std::min(ReferenceGain(), kPeak / peak) : 1.0;
 
