@@ -406,9 +406,10 @@ def level_rows(run, rows, voice, work):
     """Every voice at its default settings (the start preset of a fresh
     install) on seven spoken phrases, each scaled to -6 dBFS. The output
     stage hard-limits at full scale, so a render at -6 dBFS shows the real
-    peak and the samples that hit the limit; a render 10 dB lower, raised by
-    10 dB, shows what the voice would reach without the limit (the start
-    preset's auto gain adds up to 1.2 dB at that lower level)."""
+    peak and the samples that hit the limit; a render 10 dB lower without the
+    start preset's auto gain (which levels loud passages and lifts quiet ones
+    by up to 1.2 dB), raised by 10 dB, shows what the voice itself would
+    reach without the limit."""
     phrases = [voice]
     for k, (v, text) in enumerate(PHRASES):
         raw, path = os.path.join(work, "phrase%d.raw.wav" % k), os.path.join(work, "phrase%d.wav" % k)
@@ -423,14 +424,14 @@ def level_rows(run, rows, voice, work):
             y = run.lw(x, ["Voice_Mode=" + mode], plain=False)
             peak = max(peak, 20 * np.log10(np.max(np.abs(y)) + 1e-20))
             at_limit += int(np.sum(np.abs(y) >= 0.9999))
-            y = run.lw(x * 10 ** -0.5, ["Voice_Mode=" + mode], plain=False)
+            y = run.lw(x * 10 ** -0.5, ["Voice_Mode=" + mode, "Auto_Gain=0"], plain=False)
             estimate = max(estimate, 20 * np.log10(np.max(np.abs(y)) + 1e-20) + 10)
         real.append("%s %+.1f" % (name, peak))
         linear.append("%s %+.1f" % (name, estimate))
         limited.append("%s %d" % (name, at_limit))
     rows.append(("Peak (dBFS) at default settings, -6 dBFS speech (%d phrases)" % len(phrases), ", ".join(real), "-"))
     rows.append(("Samples at the output limit, same renders", ", ".join(limited), "-"))
-    rows.append(("Peak without the limit (render 10 dB lower, +10 dB)", ", ".join(linear), "-"))
+    rows.append(("Peak without auto gain and limit (render 10 dB lower, +10 dB)", ", ".join(linear), "-"))
 
 
 def cost_rows(run, rows, voice):
