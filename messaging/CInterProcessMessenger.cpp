@@ -40,6 +40,10 @@ void CInterProcessMessenger::Received()
     // Anything shorter than the header is no message of ours.
     if (!text || text->size() < kHeaderLength)
         return;
+    const std::string nonce = text->substr(0, kIdLength);
+    if (nonce == m_lastNonce)
+        return;
+    m_lastNonce = nonce;
     const std::string flag = text->substr(kIdLength, 2);
     const bool fromSelf = text->compare(kIdLength + 2, kIdLength, m_identity) == 0;
     if (flag == "ES" && fromSelf)

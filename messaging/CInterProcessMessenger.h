@@ -7,9 +7,11 @@
 // The value is a fresh nonce (so that every send changes it), "IS" (the
 // sender hears it too) or "ES" (others only), the sender's identity and the
 // message. Messages are not queued: a process that is not running misses
-// them and reads the libraries when it starts; two sends before the first
-// is delivered in this process may arrive as the second one twice, which
-// the library reloads do not mind.
+// them and reads the libraries when it starts. A report of the key's change
+// reads the value as it is when the report arrives, so of two sends before
+// the first is delivered here only the second arrives - once: the nonce
+// keeps a message that two reports find from being heard twice (a second
+// mail window for one "Contact ").
 //
 // [main thread] Construction, Send and destruction; the receiver runs on the
 // main thread too.
@@ -44,6 +46,7 @@ private:
     std::string m_identity;
     Receiver m_receiver;
     CUserDefaults::ObserverToken m_token = 0;
+    std::string m_lastNonce; // of the message last heard
 };
 
 } // namespace lw

@@ -67,6 +67,22 @@ TEST(Messenger, TheSenderHearsOnlyWhatItAsksToAndEverySendArrives)
     EXPECT_EQ(b.messages.size(), 2u);
 }
 
+// Reports of the key's change read the value as it is when they arrive: two
+// changes before the first report is delivered give two reports of the
+// second value, which must still be heard once (the first is overtaken).
+TEST(Messenger, AMessageTwoReportsFindIsHeardOnce)
+{
+    CMainQueue::Get().AttachToCurrentThread();
+    auto defaults = std::make_shared<CUserDefaults>("overtaken", Folder());
+    Heard a, b;
+    CInterProcessMessenger ma(defaults, a.Receiver()), mb(defaults, b.Receiver());
+    ASSERT_TRUE(mb.Send("Presets", false));
+    ASSERT_TRUE(ma.Send("Contact ", false));
+    Settle();
+    EXPECT_EQ(b.messages, std::vector<std::string>{"Contact "});
+    EXPECT_EQ(a.messages, std::vector<std::string>{}) << "overtaken before it was delivered";
+}
+
 // Run only by the next test, in a process of its own.
 TEST(Messenger, DISABLED_SendOneAndLeave)
 {
