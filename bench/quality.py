@@ -433,6 +433,19 @@ def level_rows(run, rows, voice, work):
     rows.append(("Samples at the output limit, same renders", ", ".join(limited), "-"))
     rows.append(("Peak without auto gain and limit (render 10 dB lower, +10 dB)", ", ".join(linear), "-"))
 
+    # A steady sung vowel is hotter than speech at the same peak (about
+    # -11 dBFS RMS), and puts its level into a few bands.
+    vowels = [sung(vibrato(f0, 20.0), 1.5) * (0.5 / 0.4) for f0 in (110.0, 220.0)]
+    hot = []
+    for mode, name in (("natu", "NATURAL"), ("brea", "BREATH"), ("robo", "ROBOT"), ("desi", "DESIGNER")):
+        peak, at_limit = -300.0, 0
+        for x in vowels:
+            y = run.lw(x, ["Voice_Mode=" + mode], plain=False)
+            peak = max(peak, 20 * np.log10(np.max(np.abs(y)) + 1e-20))
+            at_limit += int(np.sum(np.abs(y) >= 0.9999))
+        hot.append("%s %+.1f (%d)" % (name, peak, at_limit))
+    rows.append(("Sung 'ah' at -6 dBFS, 110 and 220 Hz: peak (samples at the limit)", ", ".join(hot), "-"))
+
 
 def cost_rows(run, rows, voice):
     x = voice[: 30 * FS]
