@@ -60,7 +60,7 @@ double HarmonicAmplitude(double f0, double f)
 // logarithmic sweep instead: the delay of harmonic h is kSweepsPerBand
 // times log2(h) periods per band of the octave, one whole period across
 // every analysis band, so each row's envelope is nearly flat. Speech peaks
-// fall by about 5 dB at the same loudness; every harmonic keeps one phase in
+// fall by 3 to 5 dB at the same loudness; every harmonic keeps one phase in
 // all rows, so neighbouring bands still add up where they overlap.
 enum class Phases { Cosine, Sweep };
 constexpr double kBandsPerOctave = 4.0;
