@@ -57,9 +57,9 @@ double HarmonicAmplitude(double f0, double f)
 // the pulses of different bands, but inside one band the harmonics still
 // line up into a pulse, and a loud vowel sits in a few bands: its peaks
 // stood 8 dB over the voice and clipped. So the harmonics are delayed by a
-// logarithmic sweep instead: the delay of harmonic h is kSweepsPerBand
-// times log2(h) periods per band of the octave, one whole period across
-// every analysis band, so each row's envelope is nearly flat. Speech peaks
+// logarithmic sweep instead: harmonic h is delayed by kBandsPerOctave *
+// kSweepsPerBand * log2(h) periods, one whole period across every analysis
+// band, so each row's envelope is nearly flat. Speech peaks
 // fall by 3 to 5 dB at the same loudness; every harmonic keeps one phase in
 // all rows, so neighbouring bands still add up where they overlap.
 enum class Phases { Cosine, Sweep };
