@@ -402,6 +402,18 @@ PHRASES = [("en+f3", "Are you ready? Stop! Go! Back to the start. Peter Piper pi
            ("en+m1", "Oh no, not again. Why is the sky so blue and the grass so green?")]
 
 
+def worst_peak(run, inputs, settings, gain_db=0.0):
+    """The highest peak (dBFS, less gain_db) and the samples at the output
+    limit over renders of the inputs at the start preset, each input raised
+    by gain_db."""
+    peak, limited = -300.0, 0
+    for x in inputs:
+        y = run.lw(x * 10 ** (gain_db / 20), settings, plain=False)
+        peak = max(peak, 20 * np.log10(np.max(np.abs(y)) + 1e-20) - gain_db)
+        limited += int(np.sum(np.abs(y) >= 0.9999))
+    return peak, limited
+
+
 def level_rows(run, rows, voice, work):
     """Every voice at its default settings (the start preset of a fresh
     install) on seven spoken phrases, each scaled to -6 dBFS. The output
@@ -409,41 +421,27 @@ def level_rows(run, rows, voice, work):
     peak and the samples that hit the limit; a render 10 dB lower without the
     start preset's auto gain (which levels loud passages and lifts quiet ones
     by up to 1.2 dB), raised by 10 dB, shows what the voice itself would
-    reach without the limit."""
+    reach without the limit. A steady sung vowel is hotter than speech at the
+    same peak (about -11 dBFS RMS), and puts its level into a few bands."""
     phrases = [voice]
     for k, (v, text) in enumerate(PHRASES):
         raw, path = os.path.join(work, "phrase%d.raw.wav" % k), os.path.join(work, "phrase%d.wav" % k)
         subprocess.run(["espeak-ng", "-v", v, "-s", "150", "-w", raw, text], check=True)
         subprocess.run(["sox", raw, "-r", str(FS), "-e", "floating-point", "-b", "32", path], check=True)
         phrases.append(mono(path))
-    real, linear, limited = [], [], []
+    speech = [p * (0.5 / np.max(np.abs(p))) for p in phrases]  # -6 dBFS
+    vowels = [sung(vibrato(f0, 20.0), 1.5) * (0.5 / 0.4) for f0 in (110.0, 220.0)]
+    real, linear, limited, hot = [], [], [], []
     for mode, name in (("natu", "NATURAL"), ("brea", "BREATH"), ("robo", "ROBOT"), ("desi", "DESIGNER")):
-        peak, estimate, at_limit = -300.0, -300.0, 0
-        for p in phrases:
-            x = p * (0.5 / np.max(np.abs(p)))  # -6 dBFS
-            y = run.lw(x, ["Voice_Mode=" + mode], plain=False)
-            peak = max(peak, 20 * np.log10(np.max(np.abs(y)) + 1e-20))
-            at_limit += int(np.sum(np.abs(y) >= 0.9999))
-            y = run.lw(x * 10 ** -0.5, ["Voice_Mode=" + mode, "Auto_Gain=0"], plain=False)
-            estimate = max(estimate, 20 * np.log10(np.max(np.abs(y)) + 1e-20) + 10)
+        settings = ["Voice_Mode=" + mode]
+        peak, at_limit = worst_peak(run, speech, settings)
         real.append("%s %+.1f" % (name, peak))
-        linear.append("%s %+.1f" % (name, estimate))
         limited.append("%s %d" % (name, at_limit))
+        linear.append("%s %+.1f" % (name, worst_peak(run, speech, settings + ["Auto_Gain=0"], -10.0)[0]))
+        hot.append("%s %+.1f (%d)" % ((name,) + worst_peak(run, vowels, settings)))
     rows.append(("Peak (dBFS) at default settings, -6 dBFS speech (%d phrases)" % len(phrases), ", ".join(real), "-"))
     rows.append(("Samples at the output limit, same renders", ", ".join(limited), "-"))
     rows.append(("Peak without auto gain and limit (render 10 dB lower, +10 dB)", ", ".join(linear), "-"))
-
-    # A steady sung vowel is hotter than speech at the same peak (about
-    # -11 dBFS RMS), and puts its level into a few bands.
-    vowels = [sung(vibrato(f0, 20.0), 1.5) * (0.5 / 0.4) for f0 in (110.0, 220.0)]
-    hot = []
-    for mode, name in (("natu", "NATURAL"), ("brea", "BREATH"), ("robo", "ROBOT"), ("desi", "DESIGNER")):
-        peak, at_limit = -300.0, 0
-        for x in vowels:
-            y = run.lw(x, ["Voice_Mode=" + mode], plain=False)
-            peak = max(peak, 20 * np.log10(np.max(np.abs(y)) + 1e-20))
-            at_limit += int(np.sum(np.abs(y) >= 0.9999))
-        hot.append("%s %+.1f (%d)" % (name, peak, at_limit))
     rows.append(("Sung 'ah' at -6 dBFS, 110 and 220 Hz: peak (samples at the limit)", ", ".join(hot), "-"))
 
 

@@ -36,6 +36,14 @@ double Rms(const float* x, size_t n)
     return std::sqrt(s / static_cast<double>(n));
 }
 
+float Peak(const float* x, size_t n)
+{
+    float peak = 0;
+    for (size_t i = 0; i < n; ++i)
+        peak = std::max(peak, std::fabs(x[i]));
+    return peak;
+}
+
 double Db(double ratio) { return 20.0 * std::log10(ratio); }
 
 double ToneAmplitude(const float* x, size_t n, double freq, double fs)

@@ -16,6 +16,9 @@ std::vector<float> Sine(double freq, double fs, size_t n, double amplitude = 0.5
 std::vector<float> Noise(size_t n, unsigned seed, float amplitude = 1.0f);
 double Rms(const float* x, size_t n);
 inline double Rms(const std::vector<float>& x) { return Rms(x.data(), x.size()); }
+// The largest magnitude.
+float Peak(const float* x, size_t n);
+inline float Peak(const std::vector<float>& x) { return Peak(x.data(), x.size()); }
 double Db(double ratio);
 // Level of one frequency (single-bin DFT, Hann window), as an amplitude.
 double ToneAmplitude(const float* x, size_t n, double freq, double fs);

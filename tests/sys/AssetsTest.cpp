@@ -228,8 +228,7 @@ TEST(RobotBanks, RowsUseTheSampleRangeWithoutClipping)
         float peak = 0;
         double loudest = 0;
         for (const auto& row : bank.rows) {
-            for (const float v : row)
-                peak = std::max(peak, std::fabs(v));
+            peak = std::max(peak, lwtest::Peak(row));
             loudest = std::max(loudest, lwtest::Rms(row));
         }
         EXPECT_GT(loudest, 0.29 * std::pow(10.0, 70 / 20.0)) << "note " << note;
@@ -254,12 +253,7 @@ TEST(RobotBanks, RowsHaveFlatEnvelopesSoLoudVowelsKeepHeadroom)
     // 14 dB over the row's level on low notes, and the voice would clip long
     // before it sounded loud. Bands 8 ... 22 (0.3 ... 4.3 kHz) hold several
     // harmonics of these notes.
-    auto crest = [](const std::vector<float>& x) {
-        float peak = 0;
-        for (const float v : x)
-            peak = std::max(peak, std::fabs(v));
-        return lwtest::Db(peak / lwtest::Rms(x));
-    };
+    auto crest = [](const std::vector<float>& x) { return lwtest::Db(lwtest::Peak(x) / lwtest::Rms(x)); };
     for (int note : {-24, -12, 0}) {
         const Bank bank = BankOfNote(note);
         ASSERT_EQ(bank.rows.size(), 24u) << "note " << note;
@@ -394,9 +388,7 @@ TEST(IntroSounds, BothPlayThroughTheAudioReader)
         ASSERT_TRUE(ReadAudioFile(path, data, error)) << s.name << ": " << error;
         std::filesystem::remove(path);
         EXPECT_NEAR(static_cast<double>(data.Frames()) / data.sampleRate, s.seconds, 0.01) << s.name;
-        float peak = 0;
-        for (float v : data.samples)
-            peak = std::max(peak, std::fabs(v));
+        const float peak = lwtest::Peak(data.samples);
         EXPECT_GT(peak, 0.5f) << s.name;
         EXPECT_LT(peak, 0.99f) << s.name;
     }

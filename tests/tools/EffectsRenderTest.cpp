@@ -115,9 +115,7 @@ TEST_F(EffectsRender, AutoGainNeverExceedsFullScale)
         std::string err;
         ASSERT_EQ(Run(std::string("-q --set Auto_Gain=1") + extra + " " + src + " " + Path("out.wav"), err), 0) << err;
         const auto out = Read(Path("out.wav"));
-        float peak = 0;
-        for (float v : out.samples)
-            peak = std::max(peak, std::fabs(v));
+        const float peak = lwtest::Peak(out.samples);
         EXPECT_LE(peak, 1.0f) << extra;
         EXPECT_GT(peak, 0.5f) << extra;
     }

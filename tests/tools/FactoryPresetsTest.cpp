@@ -86,9 +86,7 @@ TEST_F(FactoryPresets, EachSoundsWithinSixDecibelsOfTheOthersWithoutClipping)
         const std::string out = Path("out.wav");
         ASSERT_EQ(Run("-q --tail 1 --preset '" + name + "' " + in + " " + out, err), 0) << name << ": " << err;
         const auto audio = Read(out);
-        float peak = 0;
-        for (float v : audio.samples)
-            peak = std::max(peak, std::fabs(v));
+        const float peak = lwtest::Peak(audio.samples);
         const double level = lwtest::Db(lwtest::Rms(audio.samples));
         std::printf("[presets] %-24s %9.1f %7.2f\n", name.c_str(), level, static_cast<double>(peak));
         EXPECT_LT(peak, 0.99f) << name << " clips";

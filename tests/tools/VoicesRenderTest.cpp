@@ -73,6 +73,34 @@ void WriteMidi(const std::string& path, const std::vector<std::array<double, 4>>
     f.write(reinterpret_cast<const char*>(track.data()), static_cast<std::streamsize>(track.size()));
 }
 
+// A sung vowel peaking at -6 dBFS after its first half second: the harmonics
+// of f0 (with a little vibrato) shaped by three formant resonances. Unlike
+// lwtest::Vowel, whose spread phases keep its crest low, the harmonics start
+// in phase, as a voice's glottal pulses line them up, so -6 dBFS is the
+// level of a real loud vowel.
+std::vector<float> SungVowel(double f0, const std::array<double, 3>& formants, double seconds)
+{
+    constexpr double kWidths[3] = {100, 140, 200};
+    std::vector<double> y(static_cast<size_t>(seconds * kFs));
+    for (int k = 1; k * f0 < 5000; ++k) {
+        double a = 0;
+        for (int j = 0; j < 3; ++j)
+            a += 1 / std::hypot(1.0, (k * f0 - formants[static_cast<size_t>(j)]) / (kWidths[j] / 2));
+        a /= std::sqrt(k);
+        for (size_t i = 0; i < y.size(); ++i) {
+            const double t = static_cast<double>(i) / kFs;
+            y[i] += a * std::sin(2 * std::numbers::pi * k * f0 * (t - 0.005 / (2 * std::numbers::pi * 5) * std::cos(2 * std::numbers::pi * 5 * t)));
+        }
+    }
+    double peak = 0;
+    for (size_t i = static_cast<size_t>(0.5 * kFs); i < y.size(); ++i)
+        peak = std::max(peak, std::fabs(y[i])); // doubles: lwtest::Peak takes floats
+    std::vector<float> x(y.size());
+    for (size_t i = 0; i < y.size(); ++i)
+        x[i] = static_cast<float>(0.5 * y[i] / peak);
+    return x;
+}
+
 } // namespace
 
 class VoicesRender : public lwtest::RenderFixture {
@@ -133,37 +161,9 @@ TEST_F(VoicesRender, RobotKeepsHeadroomOnALoudPhrase)
     const auto src = WriteMono("loud.wav", phrase, kFs);
     for (const char* keys : {"", "--keys 36", "--keys 24"}) {
         const auto y = Render(keys, src);
-        float out = 0;
-        for (float v : y)
-            out = std::max(out, std::fabs(v));
-        EXPECT_LT(out, 0.98f) << "keys: " << keys;
+        EXPECT_LT(lwtest::Peak(y), 0.98f) << "keys: " << keys;
         EXPECT_GT(lwtest::Rms(y), 0.5 * lwtest::Rms(phrase)) << "keys: " << keys;
     }
-}
-
-// A sung vowel: the harmonics of f0 (with a little vibrato) shaped by three
-// formant resonances, peaking at -6 dBFS after the first half second.
-std::vector<float> Vowel(double f0, const std::array<double, 3>& formants, double seconds)
-{
-    constexpr double kWidths[3] = {100, 140, 200};
-    std::vector<double> y(static_cast<size_t>(seconds * kFs));
-    for (int k = 1; k * f0 < 5000; ++k) {
-        double a = 0;
-        for (int j = 0; j < 3; ++j)
-            a += 1 / std::hypot(1.0, (k * f0 - formants[static_cast<size_t>(j)]) / (kWidths[j] / 2));
-        a /= std::sqrt(k);
-        for (size_t i = 0; i < y.size(); ++i) {
-            const double t = static_cast<double>(i) / kFs;
-            y[i] += a * std::sin(2 * std::numbers::pi * k * f0 * (t - 0.005 / (2 * std::numbers::pi * 5) * std::cos(2 * std::numbers::pi * 5 * t)));
-        }
-    }
-    double peak = 0;
-    for (size_t i = static_cast<size_t>(0.5 * kFs); i < y.size(); ++i)
-        peak = std::max(peak, std::fabs(y[i]));
-    std::vector<float> x(y.size());
-    for (size_t i = 0; i < y.size(); ++i)
-        x[i] = static_cast<float>(0.5 * y[i] / peak);
-    return x;
 }
 
 // Loud vowels, the kind that fill a few neighbouring bands, at -6 dBFS on
@@ -175,16 +175,13 @@ TEST_F(VoicesRender, RobotSingsLoudVowelsAtTheirLevelWithoutReachingFullScale)
     const std::array<double, 3> a{750, 1150, 2600}, i{280, 2300, 3000}, u{320, 800, 2400};
     for (const auto& [name, formants] : {std::pair{"a", a}, std::pair{"i", i}, std::pair{"u", u}}) {
         for (double f0 : {110.0, 220.0}) {
-            const auto x = Vowel(f0, formants, 1.5);
+            const auto x = SungVowel(f0, formants, 1.5);
             const auto src = WriteMono("vowel.wav", x, kFs);
             const double in = RmsAt(x, 0.5, 1.0);
             for (const char* key : {"36", "48", "60"}) {
                 const auto y = Render(std::string("--set Voice_Mode=robo --keys ") + key, src);
-                float peak = 0;
-                for (float v : y)
-                    peak = std::max(peak, std::fabs(v));
                 const std::string what = std::string("/") + name + "/ on " + std::to_string(static_cast<int>(f0)) + " Hz, key " + key;
-                EXPECT_LT(lwtest::Db(peak), -1.5) << what;
+                EXPECT_LT(lwtest::Db(lwtest::Peak(y)), -1.5) << what;
                 EXPECT_NEAR(lwtest::Db(RmsAt(y, 0.5, 1.0) / in), 0.5, 3.0) << what;
             }
         }

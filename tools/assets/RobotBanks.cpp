@@ -11,9 +11,11 @@ namespace {
 constexpr double kPitchC0 = 130.8;
 // Harmonics stop just short of the Nyquist frequency of the bank rate.
 constexpr double kTopHarmonic = 5500.0;
+// The bank vocoder analyses four bands per octave.
+constexpr double kBandsPerOctave = 4.0;
 // Quarter-octave bands: -3 dB an eighth of an octave either side of the
 // centre, where neighbouring bands cross.
-const double kBandWidth = std::exp2(0.125) - std::exp2(-0.125);
+const double kBandWidth = std::exp2(0.5 / kBandsPerOctave) - std::exp2(-0.5 / kBandsPerOctave);
 // Fourth-order band-passes: adjacent bands overlap enough that a harmonic
 // between two centres is carried by both, and far bands still hear the
 // nearest harmonics faintly, so no row of a sung band is silent.
@@ -58,20 +60,18 @@ double HarmonicAmplitude(double f0, double f)
 // line up into a pulse, and a loud vowel sits in a few bands: its peaks
 // stood 8 dB over the voice and clipped. So the harmonics are delayed by a
 // logarithmic sweep instead: harmonic h is delayed by kBandsPerOctave *
-// kSweepsPerBand * log2(h) periods, one whole period across every analysis
-// band, so each row's envelope is nearly flat. Speech peaks
-// fall by 3 to 5 dB at the same loudness; every harmonic keeps one phase in
-// all rows, so neighbouring bands still add up where they overlap.
+// log2(h) periods, one whole period across every analysis band, so each
+// row's envelope is nearly flat. Speech peaks fall by 3 to 5 dB at the same
+// loudness; every harmonic keeps one phase in all rows, so neighbouring
+// bands still add up where they overlap.
 enum class Phases { Cosine, Sweep };
-constexpr double kBandsPerOctave = 4.0;
-constexpr double kSweepsPerBand = 1.0;
 
-// The sweep's phase of harmonic h: the integral of its delay, 2 pi times
-// kBandsPerOctave * kSweepsPerBand * log2(h) periods, over h.
+// The sweep's phase of harmonic h: 2 pi times the integral of its delay
+// over h.
 double SweepPhase(int h)
 {
     const double x = h;
-    return 2.0 * std::numbers::pi * kBandsPerOctave * kSweepsPerBand * (x * std::log(x) - x + 1.0) / std::numbers::ln2;
+    return 2.0 * std::numbers::pi * kBandsPerOctave * (x * std::log(x) - x + 1.0) / std::numbers::ln2;
 }
 
 // The rows of one note as floats, row-major.
@@ -159,7 +159,7 @@ RowLength RobotRowLength(double f0)
 double RobotBandCentre(int band)
 {
     // The bank vocoder's analysis bands: four per octave at 11025 Hz.
-    const double q = std::exp2(-0.25);
+    const double q = std::exp2(-1.0 / kBandsPerOctave);
     const double a = (0.5 * q + 0.5) * 0.5;
     return std::pow(q, kBankRows - 1 - band) * a * kBankRate;
 }

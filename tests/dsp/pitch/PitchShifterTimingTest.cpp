@@ -83,11 +83,8 @@ TEST(PitchShifterTiming, NoClickIsLostAtAnyShift)
         // Latency is 18 to 37 ms plus up to two periods of reading: look
         // 150 ms on (the clicks are 250 ms apart).
         for (size_t at : c.at) {
-            float peak = 0;
-            for (size_t i = at; i < at + static_cast<size_t>(0.15 * kFs); ++i)
-                peak = std::max(peak, std::fabs(y[i]));
-            peaks.push_back(peak);
-            loudest = std::max(loudest, peak);
+            peaks.push_back(lwtest::Peak(y.data() + at, static_cast<size_t>(0.15 * kFs)));
+            loudest = std::max(loudest, peaks.back());
         }
         int lost = 0;
         for (float p : peaks)
