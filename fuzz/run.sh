@@ -6,6 +6,7 @@
 # many executions. Usage: fuzz/run.sh [SECONDS] [harness ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/setup.sh --fuzz
 SECONDS_EACH="${1:-60}"
 shift || true
 BUILD_DIR=build-fuzz

@@ -59,7 +59,7 @@ std::vector<int> CAUAudioUnit::channelCapabilities() const
 bool CAUAudioUnit::formatSupported(const AVAudioFormat& format)
 {
     return !format.interleaved && format.channelCount >= 1 && format.channelCount <= 2
-        && format.sampleRate >= 3000.0 && format.sampleRate <= 200000.0;
+        && format.sampleRate >= kMinHostRate && format.sampleRate <= kMaxHostRate;
 }
 
 bool CAUAudioUnit::shouldChangeToFormat(const AVAudioFormat& format, const AUAudioUnitBus& bus) const

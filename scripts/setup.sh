@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and the demo need.
-# Idempotent: packages already present are not touched.
+# Idempotent: packages already present are not touched. With --fuzz, also
+# clang and its libFuzzer and sanitizer runtimes (fuzz/run.sh).
 set -euo pipefail
 
 PACKAGES=(
@@ -13,6 +14,9 @@ PACKAGES=(
   libasound2-dev
   libcairo2-dev libfreetype-dev libsdl2-dev fonts-dejavu-core xvfb xauth
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

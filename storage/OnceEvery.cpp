@@ -39,11 +39,11 @@ bool OnceEveryAt(double now, double interval, uintptr_t key)
     return true;
 }
 
-bool OnceEvery(double interval, uintptr_t key, std::source_location site)
+bool OnceEvery(double interval, uintptr_t key, const char* file, unsigned line)
 {
     if (key == 0) {
         // A site is its file and line; never 0 itself.
-        key = std::hash<std::string_view>{}(site.file_name()) ^ (static_cast<uintptr_t>(site.line()) << 1) ^ 1;
+        key = std::hash<std::string_view>{}(file) ^ (static_cast<uintptr_t>(line) << 1) ^ 1;
     }
     return OnceEveryAt(CHostClock::Seconds(), interval, key);
 }

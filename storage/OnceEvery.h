@@ -7,12 +7,13 @@
 // [main thread]
 
 #include <cstdint>
-#include <source_location>
 
 namespace lw {
 
-// key 0 stands for the calling site.
-bool OnceEvery(double interval, uintptr_t key = 0, std::source_location site = std::source_location::current());
+// key 0 stands for the calling site. The site comes from the builtins that
+// both GCC and clang 14 have (clang 14 lacks what std::source_location needs
+// from libstdc++ 12).
+bool OnceEvery(double interval, uintptr_t key = 0, const char* file = __builtin_FILE(), unsigned line = __builtin_LINE());
 
 // The same with the time given, for tests.
 bool OnceEveryAt(double now, double interval, uintptr_t key);

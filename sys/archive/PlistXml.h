@@ -2,13 +2,19 @@
 // Value trees as XML property lists, the text form the platform's own tools
 // read and write (preset files for people to edit, the renderer's presets).
 //
-// Reading keeps every number's value: integers come back as Int64, reals as
-// Double. Dates keep whole seconds, as the XML form has no fractions.
-// Strings and keys end at an embedded NUL character. Trees nested
-// deeper than kMaxPlistDepth are refused both ways.
+// Reading is our own, in one pass and linear time, for text from anywhere
+// (preset files, a host's saved state): it keeps every number's value
+// (integers come back as Int64, values up to 2^64 - 1 as their bits; reals as
+// Double), dates keep whole seconds, as the XML form has no fractions, and
+// bytes that are not well-formed UTF-8 become U+FFFD. A byte-order mark, the
+// XML declaration, a document type, comments and processing instructions are
+// skipped; entities other than XML's five and character references are
+// refused, as is a tree nested deeper than kMaxPlistDepth (both ways) or
+// holding more than kMaxPlistValues values. Writing goes through libplist.
 
 #include "sys/foundation/CPlist.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +22,9 @@
 namespace lw {
 
 inline constexpr int kMaxPlistDepth = 256;
+// Ten times what the app stores (every preset, sample and tape entry and a
+// full state come to some tens of thousands of values).
+inline constexpr uint64_t kMaxPlistValues = 1'000'000;
 
 // The tree an XML property list holds; nothing, with a one-line reason in
 // error, when the text is not a well-formed property list (a NUL character

@@ -244,6 +244,23 @@ TEST(Engine, LongCallsAtLowHostRatesStayInsideTheBuffers)
     }
 }
 
+// Up to the highest rate interfaces offer, the voice comes through at its
+// pitch and level; what the engine cannot carry above its own band is gone.
+TEST(Engine, HighHostRatesKeepPitchAndLevel)
+{
+    for (float rate : {96000.0f, 192000.0f, 384000.0f}) {
+        EngineHarness h(rate);
+        h.unit->Settings.VoiceVocoderMix = 0;
+        const auto in = lwtest::Sine(440, rate, static_cast<size_t>(rate), 0.3);
+        std::vector<float> l, r;
+        h.Render(in, 4096, l, r);
+        ASSERT_EQ(l.size(), in.size());
+        const size_t tail = in.size() / 2;
+        EXPECT_NEAR(lwtest::Db(lwtest::Rms(l.data() + tail, tail) / lwtest::Rms(in.data() + tail, tail)), 0.0, 0.5) << rate;
+        EXPECT_NEAR(lwtest::EstimatePitch(l.data() + tail, tail, rate), 440.0, 1.0) << rate;
+    }
+}
+
 TEST(Engine, MetersShowTheBandLevelsMovedByTheFormantShift)
 {
     EngineHarness h;

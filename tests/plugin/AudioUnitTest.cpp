@@ -80,10 +80,10 @@ TEST(AudioUnit, BussesRefuseFormatsTheUnitCannotRender)
     EXPECT_EQ(error, kAudioUnitErr_FormatNotSupported);
     EXPECT_FALSE(out.setFormat(AVAudioFormat::Standard(44100, 3)));
     EXPECT_FALSE(out.setFormat(AVAudioFormat::Standard(2999, 2)));
-    EXPECT_FALSE(out.setFormat(AVAudioFormat::Standard(200001, 2)));
+    EXPECT_FALSE(out.setFormat(AVAudioFormat::Standard(384001, 2)));
     EXPECT_FALSE(out.setFormat(AVAudioFormat::Standard(std::nan(""), 2)));
     EXPECT_TRUE(out.setFormat(AVAudioFormat::Standard(3000, 1)));
-    EXPECT_TRUE(out.setFormat(AVAudioFormat::Standard(200000, 2)));
+    EXPECT_TRUE(out.setFormat(AVAudioFormat::Standard(384000, 2)));
     // Formats stay fixed while render resources are allocated.
     ASSERT_EQ(h.Start(48000), 0);
     EXPECT_FALSE(out.setFormat(AVAudioFormat::Standard(44100, 2)));

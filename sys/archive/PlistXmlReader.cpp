@@ -1,0 +1,577 @@
+// Our own reader of XML property lists. Preset files and a host's saved
+// state come from anywhere, so the text is read in one pass without
+// recursion: nesting is counted as it opens, so a tree deeper than
+// kMaxPlistDepth or larger than kMaxPlistValues is refused at the element
+// that crosses the line, and no input can make the reader use more stack or
+// time than its length allows. Declarations, processing instructions and
+// comments are skipped wherever XML allows them; entities are the five of XML
+// and character references, so a document type's own entities (and their
+// expansion) are refused.
+
+#include "sys/archive/PlistXml.h"
+
+#include "sys/archive/PlistText.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace lw {
+
+namespace {
+
+constexpr std::string_view kNotAPlist = "not a well-formed XML property list: ";
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::string_view Trimmed(std::string_view s)
+{
+    while (!s.empty() && IsSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsSpace(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+void AppendUtf8(std::string& out, uint32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Decimal or 0x hexadecimal, with a sign. Values up to 2^64 - 1 keep their
+// bits, as unsigned codes written by other tools do.
+std::optional<int64_t> ParseInteger(std::string_view s)
+{
+    s = Trimmed(s);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    uint64_t magnitude = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), magnitude, base);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size())
+        return std::nullopt;
+    if (negative) {
+        if (magnitude > uint64_t{1} << 63)
+            return std::nullopt;
+        return static_cast<int64_t>(0 - magnitude);
+    }
+    return static_cast<int64_t>(magnitude);
+}
+
+std::optional<double> ParseReal(std::string_view s)
+{
+    s = Trimmed(s);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty() || s.front() == '-' || s.front() == '+')
+        return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    // Out of range gives an error but the nearest value: keep that.
+    if (end != s.data() + s.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+// "2001-01-01T00:00:00Z" as seconds since that moment.
+std::optional<double> ParseDate(std::string_view s)
+{
+    s = Trimmed(s);
+    if (s.size() != 20 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' || s[19] != 'Z')
+        return std::nullopt;
+    auto field = [&](size_t at, size_t n) -> int {
+        int v = 0;
+        for (size_t i = at; i < at + n; ++i) {
+            if (s[i] < '0' || s[i] > '9')
+                return -1;
+            v = v * 10 + (s[i] - '0');
+        }
+        return v;
+    };
+    const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
+    const int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60)
+        return std::nullopt;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0))
+        return std::nullopt;
+    // Days from the civil date (proleptic Gregorian), counted from 1970.
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = y / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const int64_t days1970 = int64_t{era} * 146097 + doe - 719468;
+    constexpr int64_t kDays1970To2001 = 11323;
+    return static_cast<double>((days1970 - kDays1970To2001) * 86400 + hour * 3600 + minute * 60 + second);
+}
+
+std::optional<CPlist::Bytes> ParseBase64(std::string_view s)
+{
+    CPlist::Bytes out;
+    out.reserve(s.size() / 4 * 3);
+    uint32_t bits = 0;
+    int count = 0, padding = 0;
+    for (char c : s) {
+        if (IsSpace(c))
+            continue;
+        int v;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
+        else if (c == '=') {
+            ++padding;
+            v = 0;
+        } else
+            return std::nullopt;
+        if (padding > 0 && c != '=')
+            return std::nullopt; // data after the padding
+        bits = (bits << 6) | static_cast<uint32_t>(v);
+        if (++count == 4) {
+            if (padding > 2)
+                return std::nullopt;
+            out.push_back(static_cast<uint8_t>(bits >> 16));
+            if (padding < 2)
+                out.push_back(static_cast<uint8_t>(bits >> 8));
+            if (padding < 1)
+                out.push_back(static_cast<uint8_t>(bits));
+            bits = 0;
+            count = 0;
+        }
+    }
+    if (count != 0)
+        return std::nullopt;
+    return out;
+}
+
+class CXmlPlistReader {
+public:
+    explicit CXmlPlistReader(std::string_view xml) : m_xml(xml) {}
+
+    std::optional<CPlist> Read(std::string& error)
+    {
+        std::optional<CPlist> tree = ReadDocument();
+        if (!tree)
+            error = m_error;
+        return tree;
+    }
+
+private:
+    struct Tag {
+        std::string_view name;
+        bool closing = false;
+        bool empty = false; // <name/>
+    };
+    struct Open {
+        CPlist value;
+        std::string key;
+        bool isDictionary = false;
+        bool hasKey = false;
+    };
+
+    bool Fail(std::string_view reason)
+    {
+        if (m_error.empty())
+            m_error = std::string(kNotAPlist) + std::string(reason);
+        return false;
+    }
+    bool Refuse(std::string reason)
+    {
+        if (m_error.empty())
+            m_error = std::move(reason);
+        return false;
+    }
+    bool At(std::string_view what) const { return m_xml.compare(m_at, what.size(), what) == 0; }
+    bool SkipPast(std::string_view end, std::string_view what)
+    {
+        const size_t found = m_xml.find(end, m_at);
+        if (found == std::string_view::npos)
+            return Fail(std::string(what) + " is not closed");
+        m_at = found + end.size();
+        return true;
+    }
+
+    // A document type declaration; an internal subset in brackets may hold
+    // quoted text, comments and declarations with '>' of their own.
+    bool SkipDoctype()
+    {
+        m_at += 9; // "<!DOCTYPE"
+        bool inSubset = false;
+        while (m_at < m_xml.size()) {
+            const char c = m_xml[m_at];
+            if (c == '"' || c == '\'') {
+                const size_t end = m_xml.find(c, m_at + 1);
+                if (end == std::string_view::npos)
+                    break;
+                m_at = end + 1;
+            } else if (inSubset && At("<!--")) {
+                if (!SkipPast("-->", "a comment"))
+                    return false;
+            } else if (inSubset && At("<?")) {
+                if (!SkipPast("?>", "a processing instruction"))
+                    return false;
+            } else if (c == '[') {
+                inSubset = true;
+                ++m_at;
+            } else if (c == ']' && inSubset) {
+                inSubset = false;
+                ++m_at;
+            } else if (c == '>' && !inSubset) {
+                ++m_at;
+                return true;
+            } else {
+                ++m_at;
+            }
+        }
+        return Fail("the document type is not closed");
+    }
+
+    // Whitespace, comments and processing instructions between elements;
+    // false with a reason on any other text.
+    bool SkipMisc(bool allowDoctype)
+    {
+        for (;;) {
+            while (m_at < m_xml.size() && IsSpace(m_xml[m_at]))
+                ++m_at;
+            if (At("<!--")) {
+                if (!SkipPast("-->", "a comment"))
+                    return false;
+            } else if (At("<?")) {
+                if (!SkipPast("?>", "a processing instruction"))
+                    return false;
+            } else if (allowDoctype && At("<!DOCTYPE")) {
+                if (!SkipDoctype())
+                    return false;
+            } else if (m_at < m_xml.size() && m_xml[m_at] != '<') {
+                return Fail("text stands between elements");
+            } else {
+                return true;
+            }
+        }
+    }
+
+    bool ReadTag(Tag& tag)
+    {
+        if (!SkipMisc(false))
+            return false;
+        if (m_at >= m_xml.size())
+            return Fail("it ends inside an element");
+        ++m_at; // '<'
+        tag.closing = m_at < m_xml.size() && m_xml[m_at] == '/';
+        if (tag.closing)
+            ++m_at;
+        const size_t start = m_at;
+        while (m_at < m_xml.size() && !IsSpace(m_xml[m_at]) && m_xml[m_at] != '>' && m_xml[m_at] != '/')
+            ++m_at;
+        tag.name = m_xml.substr(start, m_at - start);
+        if (tag.name.empty())
+            return Fail("an element has no name");
+        // Attributes are not used; quoted values may hold '>' and '/'.
+        while (m_at < m_xml.size() && m_xml[m_at] != '>') {
+            const char c = m_xml[m_at];
+            if (c == '"' || c == '\'') {
+                const size_t end = m_xml.find(c, m_at + 1);
+                if (end == std::string_view::npos)
+                    break;
+                m_at = end + 1;
+            } else {
+                ++m_at;
+            }
+        }
+        if (m_at >= m_xml.size())
+            return Fail("the tag <" + std::string(tag.name) + "> is not closed");
+        tag.empty = m_xml[m_at - 1] == '/' && !tag.closing;
+        ++m_at;
+        return true;
+    }
+
+    // The text of a leaf element up to </name>: entities and character
+    // references replaced, CDATA kept as it stands, comments dropped.
+    bool ReadText(std::string_view name, std::string& text)
+    {
+        for (;;) {
+            const size_t stop = m_xml.find_first_of("<&", m_at);
+            if (stop == std::string_view::npos)
+                return Fail("<" + std::string(name) + "> is not closed");
+            text.append(m_xml.substr(m_at, stop - m_at));
+            m_at = stop;
+            if (m_xml[m_at] == '&') {
+                if (!ReadReference(text))
+                    return false;
+            } else if (At("<![CDATA[")) {
+                const size_t end = m_xml.find("]]>", m_at + 9);
+                if (end == std::string_view::npos)
+                    return Fail("a CDATA section is not closed");
+                text.append(m_xml.substr(m_at + 9, end - m_at - 9));
+                m_at = end + 3;
+            } else if (At("<!--")) {
+                if (!SkipPast("-->", "a comment"))
+                    return false;
+            } else if (At("<?")) {
+                if (!SkipPast("?>", "a processing instruction"))
+                    return false;
+            } else if (At("</") && m_xml.compare(m_at + 2, name.size(), name) == 0) {
+                m_at += 2 + name.size();
+                while (m_at < m_xml.size() && IsSpace(m_xml[m_at]))
+                    ++m_at;
+                if (m_at >= m_xml.size() || m_xml[m_at] != '>')
+                    return Fail("<" + std::string(name) + "> is not closed");
+                ++m_at;
+                return true;
+            } else {
+                return Fail("<" + std::string(name) + "> holds an element");
+            }
+        }
+    }
+
+    bool ReadReference(std::string& text)
+    {
+        const size_t end = m_xml.find(';', m_at);
+        if (end == std::string_view::npos || end - m_at > 12)
+            return Fail("an '&' starts no reference");
+        const std::string_view ref = m_xml.substr(m_at + 1, end - m_at - 1);
+        m_at = end + 1;
+        static constexpr std::pair<std::string_view, char> kNamed[] = {
+            {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+        for (const auto& [entity, c] : kNamed)
+            if (ref == entity) {
+                text += c;
+                return true;
+            }
+        if (ref.size() < 2 || ref[0] != '#')
+            return Fail("the entity '&" + std::string(ref) + ";' is not one of XML's own");
+        const bool hex = ref[1] == 'x';
+        const std::string_view digits = ref.substr(hex ? 2 : 1);
+        uint32_t c = 0;
+        const auto [last, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), c, hex ? 16 : 10);
+        // XML allows no NUL and no surrogate halves, even as references.
+        if (digits.empty() || ec != std::errc() || last != digits.data() + digits.size() || c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return Fail("the character reference '&" + std::string(ref) + ";' names no character");
+        AppendUtf8(text, c);
+        return true;
+    }
+
+    bool ReadLeaf(const Tag& tag, CPlist& value)
+    {
+        std::string text;
+        if (!tag.empty && !ReadText(tag.name, text))
+            return false;
+        const std::string_view name = tag.name;
+        if (name == "string") {
+            value = CPlist(PlistText(text));
+        } else if (name == "integer") {
+            const auto v = ParseInteger(text);
+            if (!v)
+                return Fail("'" + text.substr(0, 40) + "' is no integer");
+            value = CPlist(*v);
+        } else if (name == "real") {
+            const auto v = ParseReal(text);
+            if (!v)
+                return Fail("'" + text.substr(0, 40) + "' is no real number");
+            value = CPlist(*v);
+        } else if (name == "true" || name == "false") {
+            if (!Trimmed(text).empty())
+                return Fail("<" + std::string(name) + "> holds text");
+            value = CPlist(name == "true");
+        } else if (name == "date") {
+            const auto v = ParseDate(text);
+            if (!v)
+                return Fail("'" + text.substr(0, 40) + "' is no date");
+            value = CPlist(CPlist::Date{*v});
+        } else if (name == "data") {
+            auto v = ParseBase64(text);
+            if (!v)
+                return Fail("<data> holds no base64 text");
+            value = CPlist(std::move(*v));
+        } else {
+            return Fail("<" + std::string(name).substr(0, 40) + "> is no property-list element");
+        }
+        return true;
+    }
+
+    // Places a finished value in the container that is open, or makes it the
+    // tree when none is.
+    bool Deliver(CPlist value, std::optional<CPlist>& tree)
+    {
+        if (m_open.empty()) {
+            tree = std::move(value);
+            return true;
+        }
+        Open& parent = m_open.back();
+        if (!parent.isDictionary) {
+            parent.value.AsArray()->push_back(std::move(value));
+            return true;
+        }
+        if (!parent.hasKey)
+            return Fail("a value in a dictionary has no key");
+        // Our writers give keys in order, where the hint makes each insert
+        // constant time.
+        CPlist::Dictionary& d = *parent.value.AsDictionary();
+        d.insert_or_assign(d.end(), std::move(parent.key), std::move(value));
+        parent.key.clear();
+        parent.hasKey = false;
+        return true;
+    }
+
+    std::optional<CPlist> ReadValue()
+    {
+        std::optional<CPlist> tree;
+        while (!tree) {
+            Tag tag;
+            if (!ReadTag(tag))
+                return std::nullopt;
+            if (tag.closing) {
+                if (m_open.empty() || tag.name != (m_open.back().isDictionary ? "dict" : "array")) {
+                    Fail("</" + std::string(tag.name).substr(0, 40) + "> closes nothing that is open");
+                    return std::nullopt;
+                }
+                if (m_open.back().hasKey) {
+                    Fail("a key in a dictionary has no value");
+                    return std::nullopt;
+                }
+                CPlist value = std::move(m_open.back().value);
+                m_open.pop_back();
+                if (!Deliver(std::move(value), tree))
+                    return std::nullopt;
+                continue;
+            }
+            if (tag.name == "key") {
+                if (m_open.empty() || !m_open.back().isDictionary || m_open.back().hasKey) {
+                    Fail("a key stands where a value belongs");
+                    return std::nullopt;
+                }
+                std::string key;
+                if (!tag.empty && !ReadText("key", key))
+                    return std::nullopt;
+                m_open.back().key = PlistText(key);
+                m_open.back().hasKey = true;
+                continue;
+            }
+            if (m_open.size() > static_cast<size_t>(kMaxPlistDepth)) {
+                Refuse("nested deeper than " + std::to_string(kMaxPlistDepth) + " levels");
+                return std::nullopt;
+            }
+            if (++m_values > kMaxPlistValues) {
+                Refuse("holds more than " + std::to_string(kMaxPlistValues) + " values");
+                return std::nullopt;
+            }
+            const bool dictionary = tag.name == "dict";
+            if (dictionary || tag.name == "array") {
+                CPlist container = dictionary ? CPlist() : CPlist::MakeArray();
+                if (tag.empty) {
+                    if (!Deliver(std::move(container), tree))
+                        return std::nullopt;
+                } else {
+                    m_open.push_back({std::move(container), {}, dictionary, false});
+                }
+                continue;
+            }
+            CPlist leaf;
+            if (!ReadLeaf(tag, leaf) || !Deliver(std::move(leaf), tree))
+                return std::nullopt;
+        }
+        return tree;
+    }
+
+    std::optional<CPlist> ReadDocument()
+    {
+        // A byte-order mark, as some editors write one.
+        if (At("\xEF\xBB\xBF"))
+            m_at = 3;
+        if (!SkipMisc(true))
+            return std::nullopt;
+        if (m_at >= m_xml.size()) {
+            Fail("it holds no element");
+            return std::nullopt;
+        }
+        // The <plist> wrapper is usual but not required.
+        const size_t start = m_at;
+        Tag wrapper;
+        if (!ReadTag(wrapper))
+            return std::nullopt;
+        const bool wrapped = wrapper.name == "plist" && !wrapper.closing;
+        if (wrapped && wrapper.empty) {
+            Fail("<plist> holds no value");
+            return std::nullopt;
+        }
+        if (!wrapped)
+            m_at = start;
+        std::optional<CPlist> tree = ReadValue();
+        if (!tree)
+            return std::nullopt;
+        if (wrapped) {
+            Tag end;
+            if (!ReadTag(end))
+                return std::nullopt;
+            if (!end.closing || end.name != "plist") {
+                Fail("<plist> holds more than one value");
+                return std::nullopt;
+            }
+        }
+        if (!SkipMisc(false))
+            return std::nullopt;
+        if (m_at < m_xml.size()) {
+            Fail("an element follows the property list");
+            return std::nullopt;
+        }
+        return tree;
+    }
+
+    std::string_view m_xml;
+    size_t m_at = 0;
+    std::vector<Open> m_open;
+    uint64_t m_values = 0;
+    std::string m_error;
+};
+
+} // namespace
+
+std::optional<CPlist> PlistFromXml(std::string_view xml, std::string& error)
+{
+    // A C string's terminator may come along; any other NUL is no XML.
+    while (!xml.empty() && xml.back() == '\0')
+        xml.remove_suffix(1);
+    if (xml.find('\0') != std::string_view::npos) {
+        error = "holds a NUL character, which no XML text may";
+        return std::nullopt;
+    }
+    return CXmlPlistReader(xml).Read(error);
+}
+
+} // namespace lw
