@@ -51,6 +51,7 @@ TEST(MidiController, TheSavedSourceIsFoundByNamePlaysKeysAndIsLetGoWhenUnplugged
     EXPECT_EQ(unit.Settings.MidiSourceID, id);
     EXPECT_EQ(midi.m_connectedName, peer.ListedName());
 
+    ASSERT_TRUE(WaitFor([&] { return peer.Connected(); }));
     peer.Send({0x90, 60, 100});
     EXPECT_TRUE(WaitFor([&] { return unit.State.MidiKey[60]; }));
     peer.Send({0x90, 60, 0});

@@ -104,6 +104,9 @@ public:
     virtual void Send(const std::vector<uint8_t>& bytes) = 0;
     // Connects the port to another program's input port of that name.
     virtual bool ConnectTo(const std::string& input) = 0;
+    // Whether a connection from the port has been made, by whichever side:
+    // what is sent before it is lost, so tests wait for this, not a time.
+    virtual bool Connected() = 0;
 };
 
 class JackPeer final : public Peer {
@@ -150,6 +153,11 @@ public:
                 connected = jack_connect(m_client, jack_port_name(m_port.load()), *n) == 0;
         jack_free(names);
         return connected;
+    }
+    bool Connected() override
+    {
+        jack_port_t* port = m_port.load();
+        return port && jack_port_connected(port) > 0;
     }
 
 private:
@@ -236,6 +244,16 @@ public:
                     return snd_seq_connect_to(m_seq, m_port, snd_seq_port_info_get_client(p), snd_seq_port_info_get_port(p)) >= 0;
         }
         return false;
+    }
+    bool Connected() override
+    {
+        snd_seq_query_subscribe_t* q = nullptr;
+        snd_seq_query_subscribe_alloca(&q);
+        snd_seq_addr_t self{static_cast<unsigned char>(snd_seq_client_id(m_seq)), static_cast<unsigned char>(m_port)};
+        snd_seq_query_subscribe_set_root(q, &self);
+        snd_seq_query_subscribe_set_type(q, SND_SEQ_QUERY_SUBS_READ);
+        snd_seq_query_subscribe_set_index(q, 0);
+        return snd_seq_query_port_subscribers(m_seq, q) >= 0;
     }
 
 private:

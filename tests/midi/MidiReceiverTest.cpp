@@ -130,6 +130,7 @@ TEST_P(MidiReceiverOn, ASourceIsSeenArrivingIsHeardWhenConnectedAndIsDroppedWhen
 
     // Channel 1 only: the note on channel 2 between the two is filtered out.
     receiver.SetChannels(1);
+    ASSERT_TRUE(WaitFor([&] { return peer->Connected(); }));
     const double sent = CHostClock::Seconds();
     peer->Send({0x90, 60, 100});
     peer->Send({0x91, 61, 100});
@@ -161,6 +162,7 @@ TEST_P(MidiReceiverOn, OtherProgramsConnectToTheOwnInputWhichTakesAFreeName)
     ASSERT_TRUE(peer->Open());
     ASSERT_TRUE(peer->AddPort("keys"));
     ASSERT_TRUE(peer->ConnectTo("Larkwell"));
+    ASSERT_TRUE(WaitFor([&] { return peer->Connected(); }));
     peer->Send({0xB0, 7, 64});
     ASSERT_TRUE(WaitFor([&] { return !first.Words().empty(); }));
     EXPECT_EQ(first.Words(), std::vector<uint32_t>{MidiWord(0xB0, 7, 64)});
@@ -179,6 +181,7 @@ TEST_P(MidiReceiverOn, TheMidiThreadAllocatesNothingPerEvent)
     ASSERT_TRUE(peer->AddPort("keys"));
     ASSERT_TRUE(WaitFor([&] { return !receiver.SourceEntries().empty(); }));
     receiver.SetConnection(kMidiAll);
+    ASSERT_TRUE(WaitFor([&] { return peer->Connected(); }));
     for (int i = 0; i < AllocationCounter::kNotes; ++i)
         peer->Send({0x90, static_cast<uint8_t>(i), 100});
     ASSERT_TRUE(WaitFor([&] { return counting.allocations >= 0; })) << counting.received << " notes arrived";
