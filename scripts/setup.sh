@@ -10,7 +10,7 @@ PACKAGES=(
   libavcodec-dev libavformat-dev libavutil-dev libswresample-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   espeak-ng sox
-  lv2-dev liblilv-dev lv2file jalv jackd2 libjack-jackd2-dev sordi dpf-source
+  lv2-dev liblilv-dev lilv-utils lv2file jalv jackd2 libjack-jackd2-dev sordi dpf-source
   libasound2-dev
   libcairo2-dev libfreetype-dev libsdl2-dev fonts-dejavu-core xvfb xauth
 )

@@ -62,7 +62,7 @@ const char* kEffectFeatures[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_F
 clap_plugin_descriptor_t Descriptor(const char* id, const char* name, const char** features)
 {
     return {CLAP_VERSION_INIT, id, name, "Tarv", "https://larkwell.net", "https://larkwell.net/manual.html",
-        "https://larkwell.net", "0.1.0", "A real-time vocal instrument: your voice, tracked, corrected, vocoded and shifted",
+        "https://larkwell.net", LARKWELL_VERSION, "A real-time vocal instrument: your voice, tracked, corrected, vocoded and shifted",
         features};
 }
 

@@ -72,10 +72,13 @@ void WritePlugin(std::ostream& out, const Lv2Kind& kind, const au::AUParameterTr
 {
     const Lv2Ports ports(kind);
     out << "<" << kind.uri << ">\n"
-        << "    a lv2:Plugin, " << (kind.audioIn ? "lv2:PitchPlugin" : "lv2:InstrumentPlugin") << " ;\n"
+        << "    a lv2:Plugin, " << (kind.audioIn ? "lv2:PitchPlugin" : "lv2:InstrumentPlugin") << ", doap:Project ;\n"
         << "    doap:name " << Quoted(kind.name) << " ;\n"
         << "    doap:license <https://spdx.org/licenses/GPL-3.0-or-later> ;\n"
+        << "    doap:maintainer <https://larkwell.net/lv2#maker> ;\n"
         << "    lv2:project <https://larkwell.net/lv2> ;\n"
+        << "    lv2:minorVersion " << LARKWELL_VERSION_MINOR << " ;\n"
+        << "    lv2:microVersion " << LARKWELL_VERSION_PATCH << " ;\n"
         << "    lv2:requiredFeature urid:map ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable, opts:options ;\n"
         << "    opts:supportedOption bufsz:maxBlockLength ;\n"
@@ -257,7 +260,12 @@ int main(int argc, char** argv)
         return settings;
     };
     std::ostringstream plugins;
-    plugins << prefixes << "<https://larkwell.net/lv2>\n    a doap:Project ;\n    doap:name \"Larkwell\" .\n\n";
+    // Hosts show the maker as the plug-ins' vendor or author.
+    plugins << prefixes << "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n\n"
+            << "<https://larkwell.net/lv2#maker>\n    a foaf:Person ;\n    foaf:name \"Tarv\" ;\n"
+            << "    foaf:homepage <https://larkwell.net> .\n\n"
+            << "<https://larkwell.net/lv2>\n    a doap:Project ;\n    doap:name \"Larkwell\" ;\n"
+            << "    doap:maintainer <https://larkwell.net/lv2#maker> .\n\n";
     WriteGroups(plugins, *tree);
     for (const Lv2Kind& k : kKinds)
         WritePlugin(plugins, k, *tree, startSettings(k));

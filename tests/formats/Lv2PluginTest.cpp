@@ -180,7 +180,7 @@ TEST(Lv2Plugin, MidiThroughTheEventPortPlaysTheInstrument)
 TEST(Lv2Plugin, OddRatesAndBlockSizesKeepRunning)
 {
     Lv2World world;
-    for (double rate : {8000.0, 192000.0}) {
+    for (double rate : {8000.0, 384000.0}) {
         for (uint32_t block : {1u, 4096u}) {
             Lv2Instance p(world, kEffect, rate);
             ASSERT_TRUE(p.ok()) << rate;
@@ -451,6 +451,30 @@ TEST(Jalv, AParameterSetOnTheCommandLineChangesTheOutput)
     }
     EXPECT_GT(before, 0.01) << "the instrument's start preset is silent";
     EXPECT_LT(after, 1e-4) << "the voice set through jalv did not reach the output";
+}
+
+// Hosts list the maker as the plug-ins' author or vendor, and compare
+// versions to pick the newer bundle.
+TEST(Lv2Bundle, EveryPluginNamesItsMakerAndVersion)
+{
+    Lv2World world;
+    LilvNode* minor = lilv_new_uri(world.world, LV2_CORE__minorVersion);
+    LilvNode* micro = lilv_new_uri(world.world, LV2_CORE__microVersion);
+    for (const std::string& uri : {kEffect, kMusicEffect, kInstrument}) {
+        const LilvPlugin* plugin = world.Plugin(uri);
+        ASSERT_NE(plugin, nullptr) << uri;
+        LilvNode* author = lilv_plugin_get_author_name(plugin);
+        ASSERT_NE(author, nullptr) << uri;
+        EXPECT_STREQ(lilv_node_as_string(author), "Tarv");
+        lilv_node_free(author);
+        for (LilvNode* version : {minor, micro}) {
+            LilvNodes* values = lilv_plugin_get_value(plugin, version);
+            EXPECT_EQ(values ? lilv_nodes_size(values) : 0u, 1u) << uri << " " << lilv_node_as_uri(version);
+            lilv_nodes_free(values);
+        }
+    }
+    lilv_node_free(minor);
+    lilv_node_free(micro);
 }
 
 TEST(Lv2Bundle, TheDescriptionPassesLv2Validate)
