@@ -10,6 +10,7 @@
 #include "sys/foundation/CMainQueue.h"
 
 #include "support/ChildTest.h"
+#include "support/RecordingScreen.h"
 #include "sys/SuiteFiles.h"
 
 #include <gtest/gtest.h>
@@ -285,4 +286,25 @@ TEST_F(SuiteFile, APlantedLockLinkIsRefusedAndNothingAppearsWhereItPoints)
     EXPECT_FALSE(fs::exists(Path("elsewhere/planted")));
     EXPECT_TRUE(fs::is_symlink(Path("locked.lock")));
     EXPECT_EQ(ReadBytes(Path("locked.plist")), sound);
+}
+
+// Nothing is lost by filling an empty file (one cut short before its first
+// byte): it is an empty suite, and the first change is reported once.
+TEST_F(SuiteFile, AnEmptyFileIsAnEmptySuiteThatTheNextChangeFills)
+{
+    WriteBytes(Path("empty.plist"), {});
+    int reports = 0;
+    {
+        CUserDefaults d("empty", folder);
+        d.AddObserver("", [&](const std::string&) { ++reports; });
+        EXPECT_EQ(d.DictionaryRepresentation().Count(), 0u);
+        EXPECT_TRUE(d.Synchronize());
+        EXPECT_EQ(d.LastError(), "");
+        EXPECT_TRUE(ReadBytes(Path("empty.plist")).empty()) << "reading alone replaced the file";
+        ASSERT_TRUE(d.SetObject("Fresh", CPlist("start"))) << d.LastError();
+        EXPECT_TRUE(PumpUntil([&] { return reports == 1; }, 10.0));
+    }
+    CUserDefaults after("empty", folder);
+    EXPECT_EQ(*after.ObjectForKey("Fresh"), CPlist("start"));
+    EXPECT_TRUE(Copies("empty").empty());
 }
