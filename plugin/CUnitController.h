@@ -251,6 +251,10 @@ public:
     // written again from the factory content (loaded here if not yet).
     static void globalsRestoreFactoryFiles(CUserDefaults& defaults, std::optional<CPlist>& factory);
     void globalsSave(const std::vector<std::string>& libraries, bool notifySelf = true);
+    // Tells the screen, once per reason, why the libraries cannot be saved
+    // (the defaults' file cannot be read and is kept with a copy, is
+    // read-only, ...); said again only after a save went through.
+    void globalsSayNotSaved(const std::string& why);
     // The library a key names ("Presets", "Samples", "Tapes"), and loading it
     // from the defaults as the base its next save merges against.
     CPlist& globalsLibrary(const std::string& key);
@@ -286,7 +290,8 @@ public:
     void midiSourceChange();
 
     // The screen's side; the silent one until a screen (or a test) attaches.
-    void SetScreen(CScreenHooks* screen) { m_screen = screen ? screen : &CScreenHooks::Silent(); }
+    // A screen attaching hears why the libraries cannot be saved, if so.
+    void SetScreen(CScreenHooks* screen);
     CScreenHooks& Screen() { return *m_screen; }
 
     std::shared_ptr<CUserDefaults> Defaults;
@@ -350,6 +355,7 @@ private:
     std::vector<CUserDefaults::ObserverToken> m_libraryObservers;
     // Each library as last loaded or saved: what a save's changes are measured against.
     std::map<std::string, CPlist> m_libraryBase;
+    std::string m_notSavedSaid; // the reason the screen last heard, until a save goes through
     std::shared_ptr<CTime::Timer> m_displayTimer;
 };
 

@@ -156,12 +156,31 @@ void CUnitController::globalsSave(const std::vector<std::string>& libraries, boo
         if (Defaults->MergeEntries(key, m_libraryBase[key], library, &merged)) {
             library = merged;
             m_libraryBase[key] = merged;
+            m_notSavedSaid.clear();
+        } else {
+            globalsSayNotSaved(Defaults->LastError());
         }
         names += (names.empty() ? "" : " ") + key;
     }
     // Every instance in every process, this one too unless it says not.
     if (Messenger && !names.empty())
         Messenger->Send(names, notifySelf);
+}
+
+void CUnitController::globalsSayNotSaved(const std::string& why)
+{
+    // The silent screen hears nothing, so the reason waits for a real one.
+    if (why.empty() || why == m_notSavedSaid || m_screen == &CScreenHooks::Silent())
+        return;
+    m_notSavedSaid = why;
+    m_screen->Alert("Your library cannot be saved", why, {{"Ok", false, {}}});
+}
+
+void CUnitController::SetScreen(CScreenHooks* screen)
+{
+    m_screen = screen ? screen : &CScreenHooks::Silent();
+    if (Defaults)
+        globalsSayNotSaved(Defaults->Refusal());
 }
 
 void CUnitController::globalsContact()

@@ -13,7 +13,7 @@
 //
 // Any thread but the render thread (both directions allocate).
 
-#include "sys/archive/PlistXml.h"
+#include "sys/archive/PlistLimits.h"
 #include "sys/foundation/CPlist.h"
 
 #include <cstdint>
@@ -24,12 +24,9 @@
 
 namespace lw {
 
-inline constexpr int kMaxBinaryPlistDepth = kMaxPlistDepth;
-// Ten times what the app stores (every preset, sample and tape entry and a
-// full state come to some tens of thousands of values), low enough that a
-// small file sharing one array down many paths cannot make the reader take
-// more than a few hundred megabytes.
-inline constexpr uint64_t kMaxBinaryPlistValues = 1'000'000;
+// The reader's caps are the shared limits (see PlistLimits.h).
+inline constexpr int kMaxBinaryPlistDepth = kPlistLimits.depth;
+inline constexpr uint64_t kMaxBinaryPlistValues = kPlistLimits.values;
 
 // The tree a binary property list holds; nothing, with a one-line reason in
 // error, when the bytes are not one or are refused.

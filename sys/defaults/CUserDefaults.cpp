@@ -1,7 +1,7 @@
 #include "sys/defaults/CUserDefaults.h"
 
-#include "sys/archive/PlistBinary.h"
 #include "sys/defaults/SuiteFile.h"
+#include "sys/defaults/SuiteRefusal.h"
 #include "sys/foundation/CMainQueue.h"
 
 #include <cerrno>
@@ -223,53 +223,47 @@ bool CUserDefaults::Modify(std::string_view key, const std::function<std::option
 
     const CSuiteLock lock(m_lockPath, true);
     if (!lock.Held()) {
-        SetError(lock.Error());
+        Refuse(lock.Error());
         return false;
     }
     // Read afresh under the lock: another process may have changed other
     // keys since the watcher last reloaded, and those changes must survive.
     SuiteFileContents now = ReadSuiteFile(m_path);
+    if (std::string refusal = SuiteRefusal(m_path, now); !refusal.empty()) {
+        Refuse(refusal);
+        return false;
+    }
     const auto it = now.values.find(key);
-    const std::optional<CPlist> value = compute(it == now.values.end() ? nullptr : &it->second);
-    // The value as the file will give it back, so that the copy in memory
-    // matches what the watcher reloads; a value that cannot be stored fails
-    // here, before the file is touched.
-    std::optional<CPlist> stored;
-    if (value) {
-        std::vector<uint8_t> bytes;
-        std::string problem;
-        if (PlistToBinary(*value, bytes, problem))
-            stored = PlistFromBinary(bytes, problem);
-        if (!stored) {
-            SetError("cannot store '" + std::string(key) + "': " + problem);
-            return false;
-        }
+    const std::optional<CPlist> before = it == now.values.end() ? std::nullopt : std::optional<CPlist>(it->second);
+    const std::optional<CPlist> value = compute(before ? &*before : nullptr);
+    CPlist::Dictionary& next = now.values;
+    if (value)
+        next.insert_or_assign(std::string(key), *value);
+    else
+        next.erase(std::string(key));
+    // The whole file as it would be, read back as every reader will read it:
+    // a value or a suite that cannot be stored fails here, before the file is
+    // touched, and the copy in memory matches what the watcher reloads.
+    std::vector<uint8_t> bytes;
+    std::string problem;
+    std::optional<CPlist::Dictionary> stored;
+    if (SuiteToBytes(next, bytes, problem))
+        stored = SuiteFromBytes(bytes, problem);
+    if (!stored) {
+        SetError("cannot store '" + std::string(key) + "': " + problem);
+        return false;
     }
+    const auto after = stored->find(key);
     if (result)
-        *result = stored ? *stored : CPlist();
-    // A damaged file counts as empty, and this change is what replaces it.
-    bool differs = !now.damage.empty();
-    if (stored) {
-        if (it == now.values.end()) {
-            now.values.emplace(std::string(key), std::move(*stored));
-            differs = true;
-        } else if (!SameStoredValue(it->second, *stored)) {
-            it->second = std::move(*stored);
-            differs = true;
-        }
-    } else if (it != now.values.end()) {
-        now.values.erase(it);
-        differs = true;
-    }
-    if (differs) {
-        std::string problem;
-        if (!WriteSuiteFile(m_path, now.values, problem)) {
-            SetError(problem);
-            return false;
-        }
+        *result = after != stored->end() ? after->second : CPlist();
+    const bool differs = before.has_value() != (after != stored->end())
+        || (before && !SameStoredValue(*before, after->second));
+    if (differs && !WriteSuiteFile(m_path, bytes, problem)) {
+        SetError(problem);
+        return false;
     }
     // Still under the lock, so no reload of an older file can come after.
-    Adopt(std::move(now.values), {});
+    Adopt(std::move(*stored), {}, {});
     return true;
 }
 
@@ -278,24 +272,48 @@ bool CUserDefaults::Reload()
     // Readers share the lock with each other but not with a writer: a copy
     // adopted here can never be older than one a writer adopted before.
     // Without a lock file (a folder we may not write) the file is read all
-    // the same.
-    const CSuiteLock lock(m_lockPath, false);
-    SuiteFileContents now = ReadSuiteFile(m_path);
-    const bool sound = now.damage.empty();
-    Adopt(std::move(now.values), now.damage);
-    return sound;
+    // the same. A damaged file is read again under the writers' lock, which
+    // keeping its copy needs.
+    for (const bool exclusive : {false, true}) {
+        const CSuiteLock lock(m_lockPath, exclusive);
+        SuiteFileContents now = ReadSuiteFile(m_path);
+        if (!exclusive && !now.damage.empty() && lock.Held())
+            continue;
+        std::string refusal = SuiteRefusal(m_path, now);
+        if (refusal.empty() && !lock.Held())
+            refusal = lock.Error();
+        const bool sound = now.damage.empty();
+        std::string problem = sound ? std::string() : refusal;
+        Adopt(std::move(now.values), std::move(problem), std::move(refusal));
+        return sound;
+    }
+    return false; // not reached: the exclusive pass returns
 }
 
-void CUserDefaults::Adopt(CPlist::Dictionary values, const std::string& problem)
+void CUserDefaults::Adopt(CPlist::Dictionary values, std::string problem, std::string refusal)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     std::vector<std::string> changed = ChangedKeys(m_values, values);
     m_values = std::move(values);
-    m_error = problem;
+    m_error = std::move(problem);
+    m_refusal = std::move(refusal);
     // Posted under the lock, so reports reach the main queue in the order
     // the copy changed.
     if (m_initialised && !changed.empty())
         CMainQueue::Get().Post([observers = m_observersWeak, keys = std::move(changed)] { Observers::Deliver(observers, keys); });
+}
+
+void CUserDefaults::Refuse(const std::string& why)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_error = why;
+    m_refusal = why;
+}
+
+std::string CUserDefaults::Refusal() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_refusal;
 }
 
 void CUserDefaults::SetError(const std::string& problem)

@@ -15,10 +15,13 @@
 // tells the observers of every key whose value changed, on the main queue.
 // Changes made through this object are reported the same way, once.
 //
-// A damaged file (cut short, not a property list, not a dictionary at its
-// root) reads as an empty suite, with the reason in LastError(). It is left
-// on disk as it is until the next change replaces it, so that reading alone
-// never destroys what a person might still recover.
+// A file that cannot be read (damaged, cut short, over the limits shared by
+// reader and writer, unreadable) reads as an empty suite but is never
+// replaced: a dated copy is kept beside it and every change is refused, with
+// the reason in Refusal() and LastError(), until the file is repaired or
+// moved away; the watcher then reloads it. A read-only file or a symbolic
+// link is read but not replaced either. The same values saved in XML form
+// read as usual, and the next change stores them in the binary form.
 //
 // Values come back as any reader of the file sees them: integers as Int64,
 // reals as Double, whatever width they were stored with.
@@ -71,8 +74,10 @@ public:
 
     // [any non-real-time thread] Changes one key in the file and in memory
     // before returning; waits while another process holds the lock. False,
-    // with the reason in LastError(), when the value cannot be written or the
-    // file cannot be replaced; the file and the copy are then as they were.
+    // with the reason in LastError(), when the value cannot be written, the
+    // suite would exceed the limits its readers take, or the file cannot or
+    // must not be replaced (see Refusal()); the file and the copy are then as
+    // they were.
     // Storing an equal value writes nothing and reports nothing.
     bool SetObject(std::string_view key, const CPlist& value);
     bool RemoveObject(std::string_view key);
@@ -93,6 +98,11 @@ public:
     // why the last change failed, or why other processes' changes are not
     // seen. Empty once a later read or change went right.
     std::string LastError() const;
+    // [any non-real-time thread] One line, as of the last read or change:
+    // why every change to the suite is refused (the file cannot be read and
+    // is kept, with the name of its copy; it is read-only or a symbolic
+    // link; the lock file cannot be opened). Empty when changes are taken.
+    std::string Refusal() const;
 
     // [main thread] Calls observer on the main thread with each key that was
     // added, changed or removed, by this process or another; an empty key
@@ -114,8 +124,9 @@ private:
     bool Reload();
     // Takes the values as the suite's new contents and posts the keys that
     // differ from the old ones.
-    void Adopt(CPlist::Dictionary values, const std::string& problem);
+    void Adopt(CPlist::Dictionary values, std::string problem, std::string refusal);
     void SetError(const std::string& problem);
+    void Refuse(const std::string& why);
     void EnsureWatch();
     void Watch();
 
@@ -127,9 +138,10 @@ private:
 
     bool m_initialised = false; // reports start after the first read
 
-    mutable std::mutex m_mutex; // guards m_values, m_error and m_watchError
+    mutable std::mutex m_mutex; // guards m_values, m_error, m_refusal and m_watchError
     CPlist::Dictionary m_values;
     std::string m_error;
+    std::string m_refusal;
     std::string m_watchError; // outlives read errors: a missing watcher stays missing
 
     // Only the main thread touches the observers; the watcher reaches them

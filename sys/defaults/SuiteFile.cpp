@@ -1,6 +1,8 @@
 #include "sys/defaults/SuiteFile.h"
 
 #include "sys/archive/PlistBinary.h"
+#include "sys/archive/PlistLimits.h"
+#include "sys/archive/PlistXml.h"
 #include "sys/foundation/AtomicFile.h"
 
 #include <bit>
@@ -24,7 +26,29 @@ std::string Quoted(const std::string& path)
 
 std::optional<CPlist::Dictionary> SuiteFromBytes(std::span<const uint8_t> bytes, std::string& error)
 {
-    std::optional<CPlist> root = PlistFromBinary(bytes, error);
+    if (bytes.empty()) {
+        error = "the file is empty";
+        return std::nullopt;
+    }
+    if (bytes.size() > kPlistLimits.bytes) {
+        error = "it is larger than " + std::to_string(kPlistLimits.bytes >> 20) + " MB";
+        return std::nullopt;
+    }
+    // The same values saved in the XML form (by a person's editor, or a tool
+    // that converts) are the same suite. A byte-order mark is no part of it.
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    std::optional<CPlist> root;
+    if (first != std::string_view::npos && text[first] == '<') {
+        root = PlistFromXml(text, error);
+        // The XML reader has caps of its own; the suite's are these.
+        if (root && !WithinPlistLimits(*root, kPlistLimits, error))
+            root.reset();
+    } else {
+        root = PlistFromBinary(bytes, error);
+    }
     if (!root)
         return std::nullopt;
     CPlist::Dictionary* values = root->AsDictionary();
@@ -35,6 +59,24 @@ std::optional<CPlist::Dictionary> SuiteFromBytes(std::span<const uint8_t> bytes,
     return std::move(*values);
 }
 
+bool SuiteToBytes(const CPlist::Dictionary& values, std::vector<uint8_t>& bytes, std::string& error)
+{
+    const CPlist root(values);
+    std::string why;
+    if (!WithinPlistLimits(root, kPlistLimits, why)) {
+        error = "the suite's file would be refused when read: it " + why;
+        return false;
+    }
+    if (!PlistToBinary(root, bytes, error))
+        return false;
+    if (bytes.size() > kPlistLimits.bytes) {
+        error = "the suite's file would be refused when read: it would take " + std::to_string(bytes.size() >> 20)
+            + " MB, more than " + std::to_string(kPlistLimits.bytes >> 20) + " MB";
+        return false;
+    }
+    return true;
+}
+
 SuiteFileContents ReadSuiteFile(const std::string& path)
 {
     SuiteFileContents contents;
@@ -43,14 +85,14 @@ SuiteFileContents ReadSuiteFile(const std::string& path)
         const int reason = errno;
         contents.exists = reason != ENOENT && reason != ENOTDIR;
         if (contents.exists)
-            contents.damage = Quoted(path) + " reads as empty: cannot open it: " + std::strerror(reason);
+            contents.damage = Quoted(path) + " cannot be read: cannot open it: " + std::strerror(reason);
         return contents;
     }
     contents.exists = true;
     std::vector<uint8_t> bytes;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        contents.damage = Quoted(path) + " reads as empty: it is a folder";
+        contents.damage = Quoted(path) + " cannot be read: it is a folder";
         ::close(fd);
         return contents;
     }
@@ -62,33 +104,54 @@ SuiteFileContents ReadSuiteFile(const std::string& path)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            contents.damage = Quoted(path) + " reads as empty: cannot read it: " + std::strerror(errno);
+            contents.damage = Quoted(path) + " cannot be read: cannot read it: " + std::strerror(errno);
             break;
         }
         if (n == 0)
             break;
-        if (bytes.size() + static_cast<size_t>(n) > kMaxSuiteFileBytes) {
-            contents.damage = Quoted(path) + " reads as empty: it is larger than " + std::to_string(kMaxSuiteFileBytes >> 20) + " MB";
+        if (bytes.size() + static_cast<size_t>(n) > kPlistLimits.bytes) {
+            contents.damage = Quoted(path) + " cannot be read: it is larger than " + std::to_string(kPlistLimits.bytes >> 20) + " MB";
             break;
         }
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
     ::close(fd);
-    if (!contents.damage.empty())
+    // Nothing is lost by replacing an empty file (one cut short before its
+    // first byte): it is an empty suite, not a damaged one.
+    if (!contents.damage.empty() || bytes.empty())
         return contents;
     std::string reason;
     if (std::optional<CPlist::Dictionary> values = SuiteFromBytes(bytes, reason))
         contents.values = std::move(*values);
     else
-        contents.damage = Quoted(path) + " reads as empty: " + reason;
+        contents.damage = Quoted(path) + " cannot be read: " + reason;
     return contents;
 }
 
-bool WriteSuiteFile(const std::string& path, const CPlist::Dictionary& values, std::string& error)
+std::string SuiteFileKeptAsIs(const std::string& path)
 {
-    std::vector<uint8_t> bytes;
-    if (!PlistToBinary(CPlist(values), bytes, error))
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return {};
+    // Replacing a link would leave the file it points to stale, and writing
+    // through it would reach outside the folder that the other processes
+    // watch (and wherever a planted link points).
+    if (S_ISLNK(info.st_mode))
+        return Quoted(path) + " is a symbolic link: the suite is saved only as a plain file; put the file it points to"
+                              " in its place";
+    // The owner's write bit, not access(2): a person who made the file
+    // read-only meant it for every program, ours under root too.
+    if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0)
+        return Quoted(path) + " is read-only: nothing is saved to it until it is made writable";
+    return {};
+}
+
+bool WriteSuiteFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
+{
+    if (std::string why = SuiteFileKeptAsIs(path); !why.empty()) {
+        error = std::move(why);
         return false;
+    }
     // The folder itself is not synced: after a crash the newest change may
     // be missing, but the file is whole either way. The user's library is
     // theirs alone.
@@ -156,9 +219,13 @@ CSuiteLock::CSuiteLock(const std::string& lockPath, bool exclusive)
 {
     // Opened for reading only: closing a file opened for writing would wake
     // every watcher of the folder for nothing.
-    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a link: one planted there would have us create a file
+    // wherever it points.
+    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        m_error = "cannot open the lock file '" + lockPath + "': " + std::strerror(errno);
+        m_error = errno == ELOOP
+            ? "the lock file '" + lockPath + "' is a symbolic link: nothing is saved until it is removed"
+            : "cannot open the lock file '" + lockPath + "': " + std::strerror(errno);
         return;
     }
     int result;

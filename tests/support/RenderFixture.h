@@ -15,6 +15,24 @@
 
 namespace lwtest {
 
+// An environment variable set for a scope, as it was afterwards (a render's
+// own library folders, say).
+struct ScopedEnv {
+    const char* name;
+    std::string value;
+    bool had;
+    ScopedEnv(const char* variable, const std::string& path) : name(variable)
+    {
+        const char* was = std::getenv(name);
+        had = was != nullptr;
+        value = had ? was : "";
+        ::setenv(name, path.c_str(), 1);
+    }
+    ~ScopedEnv() { had ? ::setenv(name, value.c_str(), 1) : ::unsetenv(name); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+};
+
 class RenderFixture : public ::testing::Test {
 protected:
     std::filesystem::path dir;

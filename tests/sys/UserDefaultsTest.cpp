@@ -1,8 +1,8 @@
 #include "sys/defaults/CUserDefaults.h"
-#include "sys/archive/PlistBinary.h"
 #include "sys/foundation/CMainQueue.h"
 
 #include "support/RecordingScreen.h"
+#include "sys/SuiteFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -42,57 +40,8 @@ protected:
     std::string folder;
 };
 
-std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> Binary(const CPlist& value)
-{
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(PlistToBinary(value, bytes, error)) << error;
-    return bytes;
-}
-
-// A binary property list of arrays each holding the next, depth of them,
-// ending in a number, or, when cyclic, in a reference back to the first.
-std::vector<uint8_t> NestedArrays(uint32_t depth, bool cyclic)
-{
-    auto big = [](std::vector<uint8_t>& out, uint64_t v, int size) {
-        for (int i = size - 1; i >= 0; --i)
-            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    std::vector<uint8_t> out = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
-    std::vector<uint32_t> offsets;
-    for (uint32_t i = 0; i < depth; ++i) {
-        offsets.push_back(static_cast<uint32_t>(out.size()));
-        out.push_back(0xA1);
-        big(out, cyclic && i + 1 == depth ? 0 : i + 1, 4);
-    }
-    const uint32_t objects = cyclic ? depth : depth + 1;
-    if (!cyclic) {
-        offsets.push_back(static_cast<uint32_t>(out.size()));
-        out.insert(out.end(), {0x10, 0x07});
-    }
-    const uint64_t table = out.size();
-    for (uint32_t offset : offsets)
-        big(out, offset, 4);
-    out.insert(out.end(), {0, 0, 0, 0, 0, 0, 4, 4});
-    big(out, objects, 8);
-    big(out, 0, 8);
-    big(out, table, 8);
-    return out;
-}
-
 using lwtest::PumpUntil;
+using lwtest::ReadBytes;
 
 // Starts defaults_peer with its standard input on input (/dev/null when -1).
 pid_t StartPeer(const std::vector<std::string>& args, int input = -1)
@@ -284,53 +233,6 @@ TEST_F(UserDefaults, ObserversHearEachChangeOnceOnTheMainThread)
     EXPECT_EQ(heard.back(), "Mine");
     EXPECT_EQ(peerReports, 1);
     EXPECT_TRUE(onMainThread);
-}
-
-TEST_F(UserDefaults, ADamagedFileReadsAsEmptyAndStaysUntilTheNextChange)
-{
-    const std::vector<uint8_t> sound = Binary([] {
-        CPlist d;
-        d.Set("Version", CPlist(int64_t{3}));
-        d.Set("Settings", CPlist("a long enough value to cut in half"));
-        return d;
-    }());
-    const std::string xml = "<?xml version=\"1.0\"?><plist><dict><key>Version</key><integer>3</integer></dict></plist>";
-    const struct {
-        const char* what;
-        std::vector<uint8_t> bytes;
-    } cases[] = {
-        {"empty", {}},
-        {"cut short", std::vector<uint8_t>(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(sound.size() / 2))},
-        {"trailer gone", std::vector<uint8_t>(sound.begin(), sound.end() - 32)},
-        {"no property list", {'h', 'e', 'l', 'l', 'o', '\n'}},
-        {"XML, not binary", std::vector<uint8_t>(xml.begin(), xml.end())},
-        {"array at the root", Binary(CPlist::MakeArray())},
-        {"string at the root", Binary(CPlist("Version"))},
-        {"nested too deep", NestedArrays(300000, false)},
-        {"holding itself", NestedArrays(3, true)},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string path = SuitePath("damaged");
-        WriteBytes(path, c.bytes);
-        int reports = 0;
-        {
-            CUserDefaults d("damaged", folder);
-            d.AddObserver("", [&](const std::string&) { ++reports; });
-            EXPECT_EQ(d.DictionaryRepresentation().Count(), 0u);
-            EXPECT_FALSE(d.LastError().empty());
-            EXPECT_FALSE(d.Synchronize());
-            EXPECT_EQ(ReadBytes(path), c.bytes) << "reading alone replaced the file";
-
-            ASSERT_TRUE(d.SetObject("Fresh", CPlist("start")));
-            EXPECT_EQ(d.LastError(), "");
-            EXPECT_TRUE(PumpUntil([&] { return reports == 1; }, 10.0));
-        }
-        CUserDefaults after("damaged", folder);
-        EXPECT_EQ(after.DictionaryRepresentation().Count(), 1u);
-        EXPECT_EQ(*after.ObjectForKey("Fresh"), CPlist("start"));
-        fs::remove(path);
-    }
 }
 
 TEST_F(UserDefaults, TheStandardFolderFollowsXdgConfigHome)

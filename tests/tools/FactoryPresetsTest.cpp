@@ -52,20 +52,7 @@ TEST_F(FactoryPresets, EachSoundsWithinSixDecibelsOfTheOthersWithoutClipping)
 {
     // A library of its own, as on a fresh install: the factory presets alone,
     // and library files no other test touches while these render.
-    struct Fresh {
-        const char* name;
-        std::string value;
-        bool had;
-        Fresh(const char* variable, const std::string& path) : name(variable)
-        {
-            const char* was = std::getenv(name);
-            had = was != nullptr;
-            value = had ? was : "";
-            ::setenv(name, path.c_str(), 1);
-        }
-        ~Fresh() { had ? ::setenv(name, value.c_str(), 1) : ::unsetenv(name); }
-    };
-    const Fresh config("XDG_CONFIG_HOME", Path("fresh-config")), data("XDG_DATA_HOME", Path("fresh-data"));
+    const lwtest::ScopedEnv config("XDG_CONFIG_HOME", Path("fresh-config")), data("XDG_DATA_HOME", Path("fresh-data"));
 
     std::string listing, err;
     ASSERT_EQ(Run("--list-presets", listing, err), 0) << err;

@@ -95,11 +95,25 @@ struct LibraryReader {
     }
 };
 
+// Says once, on one line, why the shared library cannot be saved: its file
+// cannot be read (kept, with a copy beside it), is read-only, or is a link.
+// False when the library could not be read at all, which a listing of it
+// must not pass over as an empty library.
+bool SayLibraryState(CUnitController& c, bool listing)
+{
+    const std::string why = c.Defaults ? c.Defaults->Refusal() : std::string();
+    if (why.empty())
+        return true;
+    const bool reads = c.Defaults->Synchronize();
+    std::fprintf(stderr, "larkwell-render: %s: %s\n", listing && !reads ? "error" : "warning", why.c_str());
+    return reads;
+}
+
 // The preset library as the unit lists it, favourites marked.
 int ListPresets()
 {
     LibraryReader library;
-    if (!library.controller)
+    if (!library.controller || !SayLibraryState(*library.controller, true))
         return 1;
     CUnitController& c = *library.controller;
     for (const CLibraryItem& item : c.presetsLibraryItems()) {
@@ -113,7 +127,7 @@ int ListPresets()
 int ListSamples()
 {
     LibraryReader library;
-    if (!library.controller)
+    if (!library.controller || !SayLibraryState(*library.controller, true))
         return 1;
     CUnitController& c = *library.controller;
     for (const CLibraryItem& item : c.samplesLibraryItems()) {
@@ -349,6 +363,7 @@ int main(int argc, char** argv)
     if (!controller)
         return Fail("the unit has no controller");
     CMainQueue::Get().Pump();
+    SayLibraryState(*controller, false);
     if (options.plain) {
         CPlist state;
         state.Set("settingsAppController", CUnitController::BuiltInState());
