@@ -1,5 +1,5 @@
-// Reading a preset file or a host's saved state as XML. A dictionary of half
-// a million keys is what once took libplist 44 s; the reader is linear, so
+// Reading a preset file or a host's saved state as XML. A dictionary of
+// hundreds of thousands of keys once took libplist many seconds; the reader is linear, so
 // the figure grows with the file and no more. libplist's own parse of the
 // same text runs beside it as the baseline (one pass: it takes seconds).
 
@@ -32,7 +32,7 @@ void BM_XmlDictionary(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
 }
-BENCHMARK(BM_XmlDictionary)->Arg(200000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlDictionary)->Arg(200000)->Arg(450000)->Unit(benchmark::kMillisecond);
 
 void BM_LibplistXmlDictionary(benchmark::State& state)
 {

@@ -9,12 +9,11 @@
 // bytes that are not well-formed UTF-8 become U+FFFD. A byte-order mark, the
 // XML declaration, a document type, comments and processing instructions are
 // skipped; entities other than XML's five and character references are
-// refused, as is a tree nested deeper than kMaxPlistDepth (both ways) or
-// holding more than kMaxPlistValues values. Writing goes through libplist.
+// refused, as is a tree beyond the shared limits of PlistLimits.h (depth and
+// values, counted as the binary reader counts them). Writing goes through libplist.
 
 #include "sys/foundation/CPlist.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,9 +21,6 @@
 namespace lw {
 
 inline constexpr int kMaxPlistDepth = 256;
-// Ten times what the app stores (every preset, sample and tape entry and a
-// full state come to some tens of thousands of values).
-inline constexpr uint64_t kMaxPlistValues = 1'000'000;
 
 // The tree an XML property list holds; nothing, with a one-line reason in
 // error, when the text is not a well-formed property list (a NUL character

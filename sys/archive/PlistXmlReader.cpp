@@ -1,8 +1,7 @@
 // Our own reader of XML property lists. Preset files and a host's saved
 // state come from anywhere, so the text is read in one pass without
-// recursion: nesting is counted as it opens, so a tree deeper than
-// kMaxPlistDepth or larger than kMaxPlistValues is refused at the element
-// that crosses the line, and no input can make the reader use more stack or
+// recursion: nesting and values are counted as they open, so a tree beyond
+// the shared limits is refused at the element that crosses the line, and no input can make the reader use more stack or
 // time than its length allows. Declarations, processing instructions and
 // comments are skipped wherever XML allows them; entities are the five of XML
 // and character references, so a document type's own entities (and their
@@ -10,6 +9,7 @@
 
 #include "sys/archive/PlistXml.h"
 
+#include "sys/archive/PlistLimits.h"
 #include "sys/archive/PlistText.h"
 
 #include <charconv>
@@ -425,6 +425,14 @@ private:
         return true;
     }
 
+    // Keys count as values, as in the binary form.
+    bool CountValue()
+    {
+        if (++m_values <= kPlistLimits.values)
+            return true;
+        return Refuse("holds more than " + std::to_string(kPlistLimits.values) + " values");
+    }
+
     // Places a finished value in the container that is open, or makes it the
     // tree when none is.
     bool Deliver(CPlist value, std::optional<CPlist>& tree)
@@ -476,6 +484,8 @@ private:
                     Fail("a key stands where a value belongs");
                     return std::nullopt;
                 }
+                if (!CountValue())
+                    return std::nullopt;
                 std::string key;
                 if (!tag.empty && !ReadText("key", key))
                     return std::nullopt;
@@ -483,16 +493,14 @@ private:
                 m_open.back().hasKey = true;
                 continue;
             }
-            if (m_open.size() > static_cast<size_t>(kMaxPlistDepth)) {
-                Refuse("nested deeper than " + std::to_string(kMaxPlistDepth) + " levels");
+            if (!CountValue())
                 return std::nullopt;
-            }
-            if (++m_values > kMaxPlistValues) {
-                Refuse("holds more than " + std::to_string(kMaxPlistValues) + " values");
-                return std::nullopt;
-            }
             const bool dictionary = tag.name == "dict";
             if (dictionary || tag.name == "array") {
+                if (m_open.size() >= static_cast<size_t>(kPlistLimits.depth)) {
+                    Refuse("nested deeper than " + std::to_string(kPlistLimits.depth) + " levels");
+                    return std::nullopt;
+                }
                 CPlist container = dictionary ? CPlist() : CPlist::MakeArray();
                 if (tag.empty) {
                     if (!Deliver(std::move(container), tree))

@@ -1,6 +1,7 @@
 // The XML property-list reader on text from anywhere: what other tools write,
 // and what a hostile file tries.
 
+#include "sys/archive/PlistLimits.h"
 #include "sys/archive/PlistXml.h"
 #include "sys/foundation/CPlist.h"
 
@@ -90,7 +91,7 @@ TEST(PlistXmlReader, HostileNestingIsRefusedWhereverItHides)
         EXPECT_FALSE(PlistFromXml(xml, error).has_value());
         EXPECT_EQ(error, "nested deeper than 256 levels");
     }
-    // The deepest tree allowed is read.
+    // The deepest tree allowed is read: 256 containers, a value inside.
     std::string error;
     const auto allowed = PlistFromXml(Wrapped(Repeat("<array>", 256) + "<true/>" + Repeat("</array>", 256)), error);
     EXPECT_TRUE(allowed.has_value()) << error;
@@ -130,21 +131,27 @@ TEST(PlistXmlReader, MalformedTextIsRefusedWithAReason)
     }
 }
 
-// A dictionary of half a million keys is read in one pass (libplist took 44 s);
-// one value past the cap is refused before the tree grows further.
+// A dictionary of 400,000 keys is read in one pass (libplist took seconds);
+// half a million keys (a million values with their keys) and one value past
+// the cap are refused before the tree grows further.
 TEST(PlistXmlReader, LargeDictionariesAreReadAndTheValueCapHolds)
 {
     std::string body = "<dict>";
-    for (int i = 0; i < 500000; ++i)
-        body += "<key>k" + std::to_string(1000000 + i) + "</key><integer>" + std::to_string(i) + "</integer>";
-    body += "</dict>";
+    auto dictionary = [](int keys) {
+        std::string body = "<dict>";
+        for (int i = 0; i < keys; ++i)
+            body += "<key>k" + std::to_string(1000000 + i) + "</key><integer>" + std::to_string(i) + "</integer>";
+        return Wrapped(body + "</dict>");
+    };
     std::string error;
-    const auto tree = PlistFromXml(Wrapped(body), error);
+    const auto tree = PlistFromXml(dictionary(400000), error);
     ASSERT_TRUE(tree.has_value()) << error;
-    EXPECT_EQ(tree->Count(), 500000u);
-    EXPECT_EQ(tree->Find("k1499999")->IntegerValue(), 499999);
+    EXPECT_EQ(tree->Count(), 400000u);
+    EXPECT_EQ(tree->Find("k1399999")->IntegerValue(), 399999);
 
-    const std::string tooMany = Wrapped("<array>" + Repeat("<true/>", kMaxPlistValues) + "</array>");
+    EXPECT_FALSE(PlistFromXml(dictionary(500000), error).has_value());
+    EXPECT_EQ(error, "holds more than 1000000 values");
+    const std::string tooMany = Wrapped("<array>" + Repeat("<true/>", kPlistLimits.values) + "</array>");
     EXPECT_FALSE(PlistFromXml(tooMany, error).has_value());
     EXPECT_EQ(error, "holds more than 1000000 values");
 }
