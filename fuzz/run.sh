@@ -22,6 +22,8 @@ targets=()
 for h in "${harnesses[@]}"; do targets+=(--target "fuzz_$h"); done
 cmake --build "$BUILD_DIR" "${targets[@]}" -j "$(nproc)"
 mkdir -p "$BUILD_DIR/findings"
+# The harnesses load units: their library and defaults are the fuzz build's own.
+export XDG_CONFIG_HOME="$PWD/$BUILD_DIR/home/config" XDG_DATA_HOME="$PWD/$BUILD_DIR/home/data"
 for h in "${harnesses[@]}"; do
   work="$BUILD_DIR/corpus/$h"
   mkdir -p "$work"
