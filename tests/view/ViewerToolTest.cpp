@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string RunViewer(const std::string& args, int& status)
+std::string RunViewer(const std::string& args, int& status, const std::string& environment = "")
 {
-    const std::string cmd = std::string(LARKWELL_VIEWER_EXE) + " " + args + " 2>&1";
+    const std::string cmd = environment + LARKWELL_VIEWER_EXE + " " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     char buf[512];
@@ -76,5 +76,13 @@ TEST(Viewer, RendersListAndMosaicAndReplaysTouches)
     EXPECT_NE(status, 0);
     RunViewer("--list " + dir.string() + " --touch 1,2,sideways,0", status);
     EXPECT_NE(status, 0);
+    const std::string missing = RunViewer("--mosaic " + (dir / "missing.png").string(), status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(missing.find("no file"), std::string::npos) << missing;
+    RunViewer("--list " + dir.string() + " --window soon", status);
+    EXPECT_NE(status, 0);
+    // No display to open a window on: said, and not a success.
+    const std::string noWindow = RunViewer("--list " + dir.string() + " --window 0.1", status, "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ");
+    EXPECT_NE(status, 0) << noWindow;
     fs::remove_all(dir);
 }

@@ -113,7 +113,13 @@ int main(int argc, char** argv)
         else if (a == "--out") out = next();
         else if (a == "--write-mosaic") writeMosaic = next();
         else if (a == "--dump") dump = true;
-        else if (a == "--window") windowSeconds = std::atof(next().c_str());
+        else if (a == "--window") {
+            const std::string s = next();
+            char* end = nullptr;
+            windowSeconds = std::strtod(s.c_str(), &end);
+            if (s.empty() || *end != '\0' || !(windowSeconds > 0 && windowSeconds <= 86400))
+                return Fail("--window takes the seconds to show the window for, not '" + s + "'");
+        }
         else if (a == "--scale") {
             scale = std::atof(next().c_str());
             if (!(scale >= 0.5 && scale <= 4))
@@ -176,6 +182,9 @@ int main(int argc, char** argv)
             return Fail("not a layer list (header or scale): " + file.string());
         root = TreeFromDescription(*desc, handler);
     } else {
+        std::error_code ec;
+        if (!fs::is_regular_file(mosaic, ec))
+            return Fail((fs::exists(mosaic, ec) ? "not a file: " : "no file at ") + mosaic);
         auto img = ui::UIImage::FromPNGFile(mosaic, 1);
         if (!img)
             return Fail("not a PNG image: " + mosaic);
