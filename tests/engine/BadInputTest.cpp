@@ -61,10 +61,12 @@ const Effect kEffects[] = {
     {"repeater", [](CUnitController& c) { c.State.IsFeedbackProof = false; }, kPhrase},
 };
 
+// Every effect of the steady voice at once (of two settings of one control,
+// the later one).
 void EveryEffect(CUnitController& c)
 {
     for (const Effect& e : kEffects)
-        if (&e.timing == &kSteadyVoice && e.set)
+        if (&e.timing == &kSteadyVoice)
             e.set(c);
 }
 
@@ -124,9 +126,9 @@ TEST(BadInput, EveryVoiceWithEveryEffectSoundsWithinAFifthOfASecondAfterAnyBadVa
             ExpectSoundsAgain(voice, "every effect", EveryEffect, kSteadyVoice, bad);
 }
 
-// On the dry path (which is sample-exact once the gate has opened and the
-// auto gain settled) the bad sample becomes a single silent one and
-// everything around it stays as it was.
+// On the dry path (the voice mixed out; sample-exact once the gate has
+// opened and the auto gain settled) the bad sample becomes a single silent
+// one and everything around it stays as it was.
 TEST(BadInput, ABadSampleCostsOnlyItself)
 {
     const auto in = lwtest::Sine(440, kRate, kRate);
