@@ -1,5 +1,6 @@
 #include "engine/CEngine.h"
 
+#include "dsp/base/BadSamples.h"
 #include "dsp/filters/FilterBanks.h"
 #include "sys/assets/CAssets.h"
 #include "engine/CEngineController.h"
@@ -220,7 +221,7 @@ void CEngine::Process()
 {
     CEngineController& C = *m_unitController;
     const float first = m_pAudioIn[0][0];
-    if (C.State.Main != kOn || C.State.Mute || !std::isfinite(first) || m_cleanInProgress) {
+    if (C.State.Main != kOn || C.State.Mute || IsBadSample(first) || m_cleanInProgress) {
         // The sound of this call is lost, its events are not: a note-off or
         // an automation step in it still counts.
         if (C.State.Main == kOn)
@@ -232,8 +233,13 @@ void CEngine::Process()
         return;
     }
 
-    std::lock_guard<CRecursiveLock> lock(C.AudioLock);
     const int frames = std::clamp(m_nAudio, 0, kMaxHostFrames);
+    // A bad sample further in would stay in the voice's filters and rings
+    // and silence it for good (or, huge, unsettle it for seconds): it costs
+    // only itself. Before the rate converter, which would smear it.
+    SilenceBadSamples(m_pAudioIn[0], frames);
+
+    std::lock_guard<CRecursiveLock> lock(C.AudioLock);
     int eventCursor = 0;
     if (frames == 0) {
         ProcessSpan(0, 0, eventCursor);

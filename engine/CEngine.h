@@ -9,6 +9,11 @@
 // gain. After the sub-blocks: meters, modal fade, the invalid-output guard,
 // the tape hook and the output gain.
 //
+// An input sample that carries no signal (dsp/base/BadSamples.h) becomes
+// silence before any unit hears it; one on the first frame silences the
+// whole call. The invalid-output guard is left for a unit whose state broke
+// by itself: it silences until the main thread's clean-up has run.
+//
 // In the sampler play mode the input is the fluent sampler's: it records the
 // microphone, records a file being imported (heard while it comes in), or
 // plays the selected sample.

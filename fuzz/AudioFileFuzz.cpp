@@ -1,10 +1,12 @@
 // The import reader on any bytes, under a .wav and a .m4a name (decoders are
 // chosen by content, but FFmpeg also weighs the name): it opens the file or
-// says why not, and what it reads fits the buffer it was given, at 44.1 kHz
+// says why not, and what it reads fits the buffer it was given and is sound
+// (no value that is not a number, infinite or beyond +40 dBFS), at 44.1 kHz
 // stereo and at the file's own rate, with a seek back to the start between.
 // First the start-up's header repair looks at it as at a tape a crash cut
 // short: it leaves it alone or writes a header that the reader then takes.
 
+#include "dsp/base/BadSamples.h"
 #include "media/CReadAudioFile.h"
 #include "media/RepairWav.h"
 #include "sys/codec/AvDecoder.h"
@@ -41,6 +43,9 @@ void ReadThrough(const std::string& path, float rate, unsigned channels)
         for (int n; total < kMaxFrames && (n = file.Read(buffer, block)) > 0;) {
             if (n > block)
                 std::abort();
+            for (int i = 0; i < n * file.Channels(); ++i)
+                if (lw::IsBadSample(buffer[i]))
+                    std::abort();
             total += n;
         }
         if (!file.Seek(0))

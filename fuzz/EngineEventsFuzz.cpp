@@ -1,8 +1,8 @@
 // Whatever a host sends through render calls: the bytes become calls of
 // varying length, each with MIDI messages and parameter changes (any address,
-// any float, NaN and infinities included), rendered by a loaded music-effect
-// unit. The unit must not crash and must never hand the host a sample that is
-// no number.
+// any float, NaN and infinities included) and one input sample of any value,
+// rendered by a loaded music-effect unit. The unit must not crash and must
+// never hand the host a sample that is no number.
 
 #include "fuzz/FuzzUnit.h"
 
@@ -49,7 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 loaded.host->AddParameter(at, address, value);
             }
         }
-        loaded.RenderAndCheck(frames);
+        // Read after the events: an input that ends before it puts one silent
+        // sample at the call's start.
+        const uint32_t badAt = r.Byte() * 2u;
+        const uint32_t bits = r.Word();
+        float badValue;
+        std::memcpy(&badValue, &bits, sizeof badValue);
+        loaded.RenderAndCheck(frames, badAt, badValue);
     }
     return 0;
 }

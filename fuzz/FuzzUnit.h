@@ -29,13 +29,16 @@ struct FuzzUnit {
     }
 
     // Renders n frames (at most maxFrames) of a soft tone at the current
-    // position; stops the process if any output sample is no number.
-    void RenderAndCheck(uint32_t n)
+    // position, frame badAt of it replaced by badValue (none when badAt >= n);
+    // stops the process if any output sample is no number.
+    void RenderAndCheck(uint32_t n, uint32_t badAt = ~0u, float badValue = 0.0f)
     {
         static float in[4096], left[4096], right[4096];
         const auto start = static_cast<float>(host->Position());
         for (uint32_t i = 0; i < n; ++i)
             in[i] = 0.3f * std::sin(0.05f * (start + static_cast<float>(i)));
+        if (badAt < n)
+            in[badAt] = badValue;
         const float* input[1] = {in};
         float* output[2] = {left, right};
         host->Render(input, n, output);

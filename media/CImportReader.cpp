@@ -34,6 +34,7 @@ int64_t CImportReader::Open(const std::string& path)
     m_ring.Allocate(static_cast<size_t>(kRingFrames) * kChannels);
     m_ended.store(false, std::memory_order_relaxed);
     m_late.store(0, std::memory_order_relaxed);
+    m_bad.store(0, std::memory_order_relaxed);
     m_reader.Start(std::chrono::milliseconds(10), CPollingThread::OnStop::Return, [this] { Fill(); });
     return FramesAtOurRate(frames, fileRate);
 }
@@ -59,6 +60,7 @@ void CImportReader::Fill()
                 break;
             got += n;
         }
+        m_bad.store(m_file.BadFrames(), std::memory_order_relaxed);
         m_ring.Push(piece, static_cast<size_t>(got) * kChannels);
         if (got < kPiece)
             m_ended.store(true, std::memory_order_release);

@@ -52,6 +52,9 @@ public:
     bool ReadyFor(int frames) const;
     // [any thread] Blocks that found the ring empty before the end.
     int64_t LateBlocks() const { return m_late.load(std::memory_order_relaxed); }
+    // [any thread] Frames of the file read so far in which a value carried
+    // no signal and was imported as silence (see CReadAudioFile).
+    int64_t BadFrames() const { return m_bad.load(std::memory_order_relaxed); }
 
 private:
     // Reader thread: fills the ring from the file.
@@ -61,6 +64,7 @@ private:
     CSpscRing<float> m_ring;
     std::atomic<bool> m_ended{false};
     std::atomic<int64_t> m_late{0};
+    std::atomic<int64_t> m_bad{0};
     std::string m_error;
     CPollingThread m_reader;
 };

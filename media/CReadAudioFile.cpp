@@ -1,5 +1,7 @@
 #include "media/CReadAudioFile.h"
 
+#include "dsp/base/BadSamples.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -45,6 +47,7 @@ void CReadAudioFile::Close()
     m_NumChannels = 0;
     m_rate = 0;
     m_length = 0;
+    m_badFrames = 0;
     m_mappedStart = m_mappedEnd = 0;
 }
 
@@ -109,6 +112,7 @@ long CReadAudioFile::PullFile()
         m_fileEnded = true;
         return 0;
     }
+    m_badFrames += SilenceBadFrames(m_fileFrames.data(), static_cast<int>(got), m_file.Channels());
     MapChannels(m_fileFrames.data(), got, m_file.Channels(), m_mapped.data(), m_NumChannels);
     return got;
 }
@@ -128,6 +132,7 @@ int CReadAudioFile::Read(float* buffer, int frames)
                 m_fileEnded = true;
                 break;
             }
+            m_badFrames += SilenceBadFrames(m_fileFrames.data(), static_cast<int>(got), m_file.Channels());
             MapChannels(m_fileFrames.data(), got, m_file.Channels(), buffer + done * channels, channels);
             done += got;
         }

@@ -19,6 +19,11 @@
 //
 // A file that announces more frames than it holds (a copy or a recording cut
 // short) delivers what it holds and then ends.
+//
+// A value that carries no signal (not a number, infinite, beyond +40 dBFS:
+// dsp/base/BadSamples.h) is read as silence, before the channels are mixed
+// or the rate converted, which would spread it over its neighbours; every
+// other value arrives as the decoder gave it.
 
 #include "sys/codec/AudioStream.h"
 
@@ -56,6 +61,9 @@ public:
     double FileSampleRate() const { return m_file.SampleRate(); }
     int FileChannels() const { return m_file.Channels(); }
     const std::string& Error() const { return m_error; }
+    // [the reading thread] File frames read since Open in which a value
+    // became silence (frames read again after a Seek count again).
+    long long BadFrames() const { return m_badFrames; }
 
 private:
     // File frames taken per pull; every buffer is sized for it at Open.
@@ -78,6 +86,7 @@ private:
     int m_NumChannels = 0;
     double m_rate = 0;
     long long m_length = 0;
+    long long m_badFrames = 0;
     std::vector<float> m_fileFrames; // kChunk frames at the file's channel count
     std::vector<float> m_mapped;     // kChunk frames at the delivered count, for the converter
     std::vector<float> m_settle;     // where Seek drops the converter's first frames

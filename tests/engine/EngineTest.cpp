@@ -111,14 +111,13 @@ TEST(Engine, InvalidOutputSilencesUntilTheCleanUpHasRun)
 {
     EngineHarness h;
     h.unit->Settings.VoiceVocoderMix = 0;
-    auto in = lwtest::Sine(440, 44100, 512);
-    in[300] = std::numeric_limits<float>::infinity();
+    const auto in = lwtest::Sine(440, 44100, 512);
+    h.BreakAUnit();
     std::vector<float> l, r;
     h.Call(in.data(), 512, 0, l, r);
     EXPECT_EQ(lwtest::Rms(l) + lwtest::Rms(r), 0.0);
     EXPECT_TRUE(h.engine().m_cleanInProgress);
 
-    in[300] = 0.0f;
     h.Call(in.data(), 512, 512, l, r); // clean-up still pending
     EXPECT_EQ(lwtest::Rms(l), 0.0);
 

@@ -21,7 +21,8 @@ TEST(EngineRealtime, ProcessAllocatesNothing)
         h.unit->Settings.KeyMode = lw::FourCC("arp");
         h.unit->State.Modal = lw::FourCC("info");
         h.unit->State.Tape = lw::FourCC("rec"); // no writer: the failure is posted, not allocated
-        in[7] = std::numeric_limits<float>::infinity(); // invalid output: clean-up posted
+        in[7] = std::numeric_limits<float>::infinity(); // a bad sample: silenced where it comes in
+        h.BreakAUnit(); // invalid output: clean-up posted
         lw::CEngine& e = h.engine();
         std::copy(in.begin(), in.end(), e.m_pAudioIn[0]);
         for (int n : {4096, 300, 1, 0}) {

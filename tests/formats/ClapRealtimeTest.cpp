@@ -16,7 +16,7 @@ TEST(ClapRealtime, ProcessAllocatesNothing)
         ASSERT_NE(p, nullptr);
         ASSERT_TRUE(p->activate(p, 48000, 1, 4096));
         auto in = lwtest::Sine(300, 48000, 4096);
-        in[3] = std::numeric_limits<float>::quiet_NaN(); // the engine's clean-up is posted, not allocated
+        in[3] = std::numeric_limits<float>::quiet_NaN(); // a bad sample: silenced where it comes in, nothing allocated
         long allocations = 0;
         host.OnAudioThread([&] {
             ASSERT_TRUE(p->start_processing(p));

@@ -40,19 +40,18 @@ TEST(Recovery, ASilencedCallStillAppliesItsEvents)
 TEST(Recovery, ACleanUpTheFullQueueRefusedIsAskedForAgain)
 {
     lwtest::EngineHarness h;
-    h.unit->Settings.VoiceVocoderMix = 0; // the dry voice: an invalid sample reaches the output
-    auto in = lwtest::Sine(440, 44100, 512);
+    h.unit->Settings.VoiceVocoderMix = 0;
+    const auto in = lwtest::Sine(440, 44100, 512);
     std::vector<float> l, r;
     int filled = 0;
     while (CMainQueue::Get().PostRealtime([](void*, int64_t) {}, nullptr))
         ++filled;
     ASSERT_GT(filled, 0);
-    in[300] = std::numeric_limits<float>::infinity();
+    h.BreakAUnit(); // its output is no number: a clean-up is asked for
     h.Call(in.data(), 512, 0, l, r);
     EXPECT_TRUE(h.engine().m_cleanInProgress);
     CMainQueue::Get().Pump(); // empties the queue; the clean-up was not in it
     EXPECT_TRUE(h.engine().m_cleanInProgress);
-    in[300] = 0.0f;
     h.Call(in.data(), 512, 512, l, r); // silent, and asks again
     CMainQueue::Get().Pump();
     EXPECT_FALSE(h.engine().m_cleanInProgress);

@@ -61,7 +61,7 @@ TEST(RenderRealtime, RenderCallsAllocateNothingAndLockOnlyTheAudioLock)
             h.controller->Settings.Key[52] = true;
             g_allowedLock = &h.controller->AudioLock;
             auto in = lwtest::Sine(440, rate, 4096);
-            in[5] = std::numeric_limits<float>::quiet_NaN(); // the engine's clean-up is posted, not allocated
+            in[5] = std::numeric_limits<float>::quiet_NaN(); // a bad sample: silenced where it comes in, nothing allocated
             for (int i = 0; i < 300; ++i)
                 h.AddMIDI(i, 0xB0, 7, static_cast<uint8_t>(i % 128)); // moves a parameter: the host hears it
             h.AddMIDI(700, 0x90, 60, 100);

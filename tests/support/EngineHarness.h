@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,9 @@ namespace lwtest {
 struct EngineHarness {
     std::unique_ptr<lw::CUnitController> unit = std::make_unique<lw::CUnitController>();
     std::vector<lw::CEvent> events;
+    // false: a host whose main thread is busy elsewhere while it renders;
+    // nothing the engine posts runs.
+    bool pumpMainQueue = true;
 
     explicit EngineHarness(float hostRate = 44100.0f)
     {
@@ -25,6 +29,16 @@ struct EngineHarness {
     }
 
     lw::CEngine& engine() { return unit->Engine; }
+
+    // Leaves a NaN in the auto gain's level follower, as a unit whose state
+    // broke by itself would: every output is no number until the engine's
+    // clean-up has run.
+    void BreakAUnit()
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        float l = 0, r = 0;
+        engine().AutoGain.Act(&nan, &nan, &l, &r, 1, 1);
+    }
 
     void AddParameterEvent(uint64_t time, const char* address, float value)
     {
@@ -63,7 +77,8 @@ struct EngineHarness {
             Call(in.data() + pos, n, pos, l, r);
             left.insert(left.end(), l.begin(), l.end());
             right.insert(right.end(), r.begin(), r.end());
-            lw::CMainQueue::Get().Pump();
+            if (pumpMainQueue)
+                lw::CMainQueue::Get().Pump();
         }
     }
 };

@@ -73,11 +73,15 @@ protected:
     // begin from values they know; a test of what a fresh unit does, or one
     // that compares with another host, turns this off.
     bool plainStart = true;
+    // Seconds after which a run that has not ended is stopped (and counts as
+    // failed); 0: none. Only for a test whose fault is a run that never ends.
+    int outerTimeout = 0;
 
     int Run(const std::string& args, std::string& out, std::string& err)
     {
         const std::string outPath = Path("stdout.txt"), errPath = Path("stderr.txt");
-        const std::string cmd = std::string(LARKWELL_RENDER_EXE) + (plainStart ? " --plain " : " ") + args + " > "
+        const std::string stop = outerTimeout > 0 ? "timeout -k 10 " + std::to_string(outerTimeout) + " " : "";
+        const std::string cmd = stop + LARKWELL_RENDER_EXE + (plainStart ? " --plain " : " ") + args + " > "
             + outPath + " 2> " + errPath;
         const int status = std::system(cmd.c_str());
         out = Slurp(outPath);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 using SampleRender = lwtest::RenderFixture;
 
@@ -85,4 +86,39 @@ TEST_F(SampleRender, ImportsAFileAndPlaysItAtTheSpeedAsked)
     EXPECT_NE(err.find("--list-samples"), std::string::npos) << err;
     ASSERT_EQ(Run("--list-samples", out, err), 0) << err;
     EXPECT_EQ(out.find("BROKEN"), std::string::npos) << out;
+}
+
+// One value in the file that is no sound: the import still ends, the value
+// is imported as silence (with a warning), nothing else of the file is lost,
+// and the sample plays.
+TEST_F(SampleRender, AFileWithABadValueIsImportedWholeAndPlays)
+{
+    ::setenv("XDG_DATA_HOME", Path("data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
+    outerTimeout = 300; // the fault was an import that spun for ever
+    const struct {
+        const char* name;
+        float value;
+    } cases[] = {{"NAN", std::numeric_limits<float>::quiet_NaN()}, {"INF", std::numeric_limits<float>::infinity()},
+        {"HUGE", 1e30f}};
+    for (const auto& c : cases) {
+        auto tone = Sung(1.0);
+        tone[22050 + 77] = c.value;
+        const std::string file = WriteMono(std::string(c.name) + ".wav", tone, 44100);
+        std::string out, err;
+        ASSERT_EQ(Run("-q --set VoiceVocoderMix=0 --sample " + file + " " + Path("out.wav"), err), 0) << c.name << ": " << err;
+        EXPECT_NE(err.find("warning: 1 frame of"), std::string::npos) << err;
+        const std::vector<float> played = Left(Path("out.wav"));
+        ASSERT_NEAR(static_cast<double>(played.size()) / 44100, 1.0, 0.3) << c.name;
+        for (float v : played)
+            ASSERT_TRUE(std::isfinite(v)) << c.name;
+        // 0.2 s after the bad value the sample plays at its level.
+        const double before = lwtest::Rms(played.data() + 11025, 8820), after = lwtest::Rms(played.data() + 22050 + 8820, 8820);
+        EXPECT_GT(before, 0.05) << c.name;
+        EXPECT_NEAR(lwtest::Db(after / before), 0.0, 1.0) << c.name;
+        ASSERT_EQ(Run("--list-samples", out, err), 0) << err;
+        const size_t at = out.find(c.name);
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_NE(out.find("1.0 s", at), std::string::npos) << "the whole file is in the sample: " << out;
+    }
 }

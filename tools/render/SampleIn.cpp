@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -50,7 +51,10 @@ bool SampleIn::Load(au::AUAudioUnit& unit, CUnitController& controller, au::AUOf
         error = m_lastAlert.empty() ? "the sample could not be imported" : m_lastAlert;
         return false;
     }
-    // The import plays into silence that nobody hears.
+    // The import plays into silence that nobody hears. This thread is the
+    // unit's main thread too, so what the engine posts to it runs between
+    // blocks: an engine that asked for a clean-up stays silent, the import
+    // standing still, until the clean-up has run, which ends the import.
     std::vector<float> silence(static_cast<size_t>(block), 0.0f), left(silence.size()), right(silence.size());
     const float* in[1] = {silence.data()};
     float* out[2] = {left.data(), right.data()};
@@ -61,6 +65,7 @@ bool SampleIn::Load(au::AUAudioUnit& unit, CUnitController& controller, au::AUOf
             error = "the unit stopped rendering while importing";
             return false;
         }
+        CMainQueue::Get().Pump();
     }
     for (int i = 0; i < 5000 && controller.State.Sampler != FourCC("off"); ++i) {
         CMainQueue::Get().Pump();
@@ -72,6 +77,11 @@ bool SampleIn::Load(au::AUAudioUnit& unit, CUnitController& controller, au::AUOf
         return false;
     }
     name = controller.Settings.Sample_Name.value_or("");
+    if (const int64_t bad = controller.sampleImportReader().BadFrames(); bad > 0)
+        std::fprintf(stderr,
+            "larkwell-render: warning: %lld frame%s of '%s' held values that are no sound (not a number, infinite or "
+            "beyond +40 dBFS); imported as silence\n",
+            static_cast<long long>(bad), bad == 1 ? "" : "s", fileOrName.c_str());
     host.SetPosition(0);
     return true;
 }
