@@ -250,7 +250,17 @@ public:
     // Files of tapes and samples the library lists and the disk lacks,
     // written again from the factory content (loaded here if not yet).
     static void globalsRestoreFactoryFiles(CUserDefaults& defaults, std::optional<CPlist>& factory);
-    void globalsSave(const std::vector<std::string>& libraries, bool notifySelf = true);
+    // False when a library could not be stored (a read-only or full disk),
+    // with the reason in globalsSaveError(); what this instance holds stays.
+    bool globalsSave(const std::vector<std::string>& libraries, bool notifySelf = true);
+    const std::string& globalsSaveError() const { return m_librarySaveError; }
+    // A tool that borrows the unit (the renderer) keeps its library changes
+    // to itself: from here on nothing this instance changes is stored or told
+    // to other instances, and their changes are not loaded here, so the
+    // user's libraries stay as they were found. globalsPublish stores one
+    // library's changes after all (false with the reason in error).
+    void globalsKeepPrivate() { m_librariesPrivate = true; }
+    bool globalsPublish(const std::string& library, std::string& error);
     // The library a key names ("Presets", "Samples", "Tapes"), and loading it
     // from the defaults as the base its next save merges against.
     CPlist& globalsLibrary(const std::string& key);
@@ -350,6 +360,8 @@ private:
     std::vector<CUserDefaults::ObserverToken> m_libraryObservers;
     // Each library as last loaded or saved: what a save's changes are measured against.
     std::map<std::string, CPlist> m_libraryBase;
+    bool m_librariesPrivate = false;
+    std::string m_librarySaveError;
     std::shared_ptr<CTime::Timer> m_displayTimer;
 };
 

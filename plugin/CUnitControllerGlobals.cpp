@@ -4,6 +4,7 @@
 
 #include "plugin/CGlobals.h"
 #include "plugin/CUnitController.h"
+#include "plugin/LibrarySweep.h"
 #include "media/ConvertAudioFile.h"
 #include "storage/Identifiers.h"
 #include "storage/CFiles.h"
@@ -30,8 +31,14 @@ void CUnitController::globalsInit()
     Defaults = CGlobals::UserDefaults();
     static std::once_flag updated;
     std::call_once(updated, [this] {
+        // Looked at before the update writes anything: a suite that cannot
+        // be read, or one new at this start, knows nothing of the files
+        // beside it, and the sweep leaves them alone.
+        const bool known = Defaults->Synchronize() && Defaults->ObjectForKey("Version");
         globalsUpdate(*Defaults);
         tapesRepairInterrupted(LibraryFrom(*Defaults, "Tapes"));
+        if (known)
+            SweepUnnamedLibraryFiles(*Defaults);
     });
     // The messenger tells our own app and the other units; a unit hears
     // library changes from the libraries' own keys instead, because the
@@ -141,10 +148,11 @@ void CUnitController::globalsRestoreFactoryFiles(CUserDefaults& defaults, std::o
     }
 }
 
-void CUnitController::globalsSave(const std::vector<std::string>& libraries, bool notifySelf)
+bool CUnitController::globalsSave(const std::vector<std::string>& libraries, bool notifySelf)
 {
-    if (!Defaults)
-        return;
+    if (!Defaults || m_librariesPrivate)
+        return true;
+    bool saved = true;
     std::string names;
     for (const std::string& key : libraries) {
         if (key != "Presets" && key != "Samples" && key != "Tapes")
@@ -156,12 +164,27 @@ void CUnitController::globalsSave(const std::vector<std::string>& libraries, boo
         if (Defaults->MergeEntries(key, m_libraryBase[key], library, &merged)) {
             library = merged;
             m_libraryBase[key] = merged;
+            names += (names.empty() ? "" : " ") + key;
+        } else {
+            saved = false;
+            m_librarySaveError = Defaults->LastError();
         }
-        names += (names.empty() ? "" : " ") + key;
     }
     // Every instance in every process, this one too unless it says not.
     if (Messenger && !names.empty())
         Messenger->Send(names, notifySelf);
+    return saved;
+}
+
+bool CUnitController::globalsPublish(const std::string& library, std::string& error)
+{
+    const bool wasPrivate = m_librariesPrivate;
+    m_librariesPrivate = false;
+    const bool saved = globalsSave({library});
+    m_librariesPrivate = wasPrivate;
+    if (!saved)
+        error = m_librarySaveError.empty() ? "the shared defaults could not be written" : m_librarySaveError;
+    return saved;
 }
 
 void CUnitController::globalsContact()
@@ -172,7 +195,7 @@ void CUnitController::globalsContact()
 
 void CUnitController::globalsReceiveMessage(const std::string& message, bool fromSelf)
 {
-    if (!Defaults)
+    if (!Defaults || m_librariesPrivate)
         return;
     for (const char* key : kLibraries) {
         if (message.find(key) == std::string::npos)
