@@ -90,7 +90,9 @@ struct LibraryReader {
         unit = LoadLarkwellUnit("aufx");
         if (unit)
             unit->requestViewController([this](au::AUViewController* v) { controller = dynamic_cast<CUnitController*>(v); });
-        if (!controller)
+        if (controller)
+            controller->globalsKeepPrivate();
+        else
             std::fputs("larkwell-render: cannot load the unit to read its library\n", stderr);
     }
 };
@@ -220,18 +222,11 @@ bool RenderStreaming(CAudioFileReader& reader, au::AUOfflineHost& host, int bloc
     return writer.Close(error);
 }
 
-// A temporary file beside the output, renamed over it only on success, so a
-// failed run never leaves a file that looks complete.
-std::string TemporaryPathFor(const std::string& output)
-{
-    const std::filesystem::path p(output);
-    const std::string name = "." + p.filename().string() + ".partial-" + std::to_string(getpid());
-    return (p.parent_path() / name).string();
-}
-
+// Tries a file beside path the way the render will write it, so that a
+// folder we cannot write is found before the render starts.
 bool CanWrite(const std::string& path)
 {
-    const std::string temporary = TemporaryPathFor(path);
+    const std::string temporary = PartialPathFor(path);
     std::FILE* probe = std::fopen(temporary.c_str(), "wb");
     if (!probe)
         return false;
@@ -311,9 +306,12 @@ int main(int argc, char** argv)
     MidiFile midi;
     if (!options.midi.empty() && !midi.Read(options.midi, error))
         return Fail("--midi: " + error);
-    // An output never replaces an input, whatever it is called.
-    const std::vector<std::pair<std::string, std::string>> inputs = {
-        {"the input", options.input}, {"--preset", options.preset}, {"--midi", options.midi}};
+    // An output never replaces a file the render reads, whatever it is
+    // called. (A name that is no file names a library preset or sample.)
+    const bool sampleFile = !options.sample.empty() && std::filesystem::exists(options.sample);
+    const std::vector<std::pair<std::string, std::string>> inputs = {{"the input", options.input},
+        {"--preset", presetByName ? "" : options.preset}, {"--midi", options.midi},
+        {"--sample", sampleFile ? options.sample : ""}};
     for (const auto& [what, path] : inputs) {
         if (path.empty())
             continue;
@@ -324,13 +322,20 @@ int main(int argc, char** argv)
         if (!options.tapeOut.empty() && SameFile(options.tapeOut, path))
             return Fail("--tape-out '" + options.tapeOut + "' is " + what + "; choose another name");
     }
+    if (options.keepSample && !sampleFile)
+        return Fail("--keep-sample keeps a sample imported from a file; '" + options.sample
+            + "' is no file (a library sample is kept already)");
+    // What a render killed outright left beside these files goes first.
+    for (const std::string& place : {options.output, options.tapeOut, options.exportPreset})
+        if (!place.empty())
+            RemoveDeadPartials(place);
     if (!options.tapeOut.empty() && (SameFile(options.tapeOut, options.output) || SameFile(options.tapeOut, options.exportPreset)))
         return Fail("--tape-out '" + options.tapeOut + "' is another output of this render; choose another name");
     if (!options.tapeOut.empty() && !CanWrite(options.tapeOut))
         return Fail("--tape-out: cannot write '" + options.tapeOut + "'");
     if (!options.exportPreset.empty() && SameFile(options.exportPreset, options.output))
         return Fail("--export-preset and the output are the same file '" + options.output + "'");
-    const std::string temporary = TemporaryPathFor(options.output);
+    const std::string temporary = PartialPathFor(options.output);
     if (!CanWrite(options.output))
         return Fail("cannot write '" + options.output + "'");
     if (!options.exportPreset.empty() && !CanWrite(options.exportPreset))
@@ -348,6 +353,9 @@ int main(int argc, char** argv)
     unit->requestViewController([&controller](au::AUViewController* v) { controller = dynamic_cast<CUnitController*>(v); });
     if (!controller)
         return Fail("the unit has no controller");
+    // The user's libraries stay as this render found them: what it imports
+    // or records is its own, and goes with it (--keep-sample keeps one).
+    controller->globalsKeepPrivate();
     CMainQueue::Get().Pump();
     if (options.plain) {
         CPlist state;
@@ -475,13 +483,17 @@ int main(int argc, char** argv)
             "larkwell-render: warning: '%s' is cut short: it announces more audio than it holds; rendered the %.2f s "
             "it holds\n",
             options.input.c_str(), static_cast<double>(framesRead) / reader.SampleRate());
+    if (options.keepSample && !sample.Keep(error)) {
+        std::remove(temporary.c_str());
+        return Fail("--keep-sample: " + error);
+    }
     if (!options.exportPreset.empty() && (!exported || !WritePlistXmlFile(options.exportPreset, *exported, error))) {
         std::remove(temporary.c_str());
         return Fail("--export-preset: " + error);
     }
     std::error_code ec;
     std::filesystem::rename(temporary, options.output, ec);
-    RemoveOnSignal("");
+    KeepOnSignal(temporary);
     if (ec) {
         std::remove(temporary.c_str());
         return Fail("cannot write '" + options.output + "': " + ec.message());
