@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
@@ -44,6 +45,9 @@ protected:
         // The libraries of this test are its own.
         ::setenv("XDG_DATA_HOME", Path("data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
+        // And so is the temporary folder, which is left empty.
+        fs::create_directories(Path("tmp"));
+        ::setenv("TMPDIR", Path("tmp").c_str(), 1);
         in = WriteMono("voice.wav", lwtest::Sine(220, 44100, 2 * 44100, 0.3), 44100);
         tone = WriteMono("tone.wav", lwtest::Sine(330, 44100, 44100, 0.3), 44100);
         // A fresh library is set up by the first unit that loads it.
@@ -82,6 +86,7 @@ protected:
         const Library now = Snapshot();
         EXPECT_EQ(now.listing, before.listing) << what;
         EXPECT_TRUE(now.stored == before.stored) << what << ": the shared defaults were written";
+        EXPECT_TRUE(fs::is_empty(Path("tmp"))) << what << ": " << fs::directory_iterator(Path("tmp"))->path();
     }
 
     // Files in the test's folder a render leaves beside its outputs.
@@ -177,20 +182,37 @@ TEST_F(RenderLibrary, IsLeftAsFoundWhenASignalStopsTheRender)
 {
     const std::string sample = WriteMono("long.wav", lwtest::Sine(330, 44100, 60 * 44100, 0.3), 44100);
     const Library before = Snapshot();
-    // SIGINT as the import begins, the others once the tape records.
-    for (const auto& [signal, moment] : {std::pair{SIGINT, "Sample "}, {SIGTERM, "Tape "}, {SIGHUP, "Tape "}}) {
-        const pid_t child = Start({"-q", "--sample", sample, "--tape-out", Path("tape.m4a"), "--tail", "600", in,
-            Path("long-out.wav")});
+    auto encoding = [&] {
+        for (const auto& e : fs::recursive_directory_iterator(Path("tmp")))
+            if (e.path().extension() == ".m4a")
+                return true;
+        return false;
+    };
+    const struct {
+        int signal;
+        const char* moment;
+        std::function<bool()> reached;
+        const char* tail;
+    } cases[] = {
+        {SIGINT, "as the import begins", [&] { return LibraryHolds("Sample "); }, "600"},
+        {SIGTERM, "while the tape records", [&] { return LibraryHolds("Tape "); }, "600"},
+        {SIGHUP, "while the tape records", [&] { return LibraryHolds("Tape "); }, "600"},
+        {SIGTERM, "while the tape is encoded", encoding, "120"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(strsignal(c.signal)) + " " + c.moment;
+        const pid_t child = Start(
+            {"-q", "--sample", sample, "--tape-out", Path("tape.m4a"), "--tail", c.tail, in, Path("long-out.wav")});
         ASSERT_GT(child, 0);
-        ASSERT_TRUE(AwaitLibraryFile(moment)) << strsignal(signal);
-        ::kill(child, signal);
+        ASSERT_TRUE(Await(c.reached)) << what;
+        ::kill(child, c.signal);
         int status = 0;
         ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal);
-        ExpectUnchanged(before, strsignal(signal));
-        EXPECT_EQ(Partials(), std::vector<std::string>{}) << strsignal(signal);
-        EXPECT_FALSE(fs::exists(Path("long-out.wav")));
-        EXPECT_FALSE(fs::exists(Path("tape.m4a")));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << what;
+        ExpectUnchanged(before, what);
+        EXPECT_EQ(Partials(), std::vector<std::string>{}) << what;
+        EXPECT_FALSE(fs::exists(Path("long-out.wav"))) << what;
+        EXPECT_FALSE(fs::exists(Path("tape.m4a"))) << what;
     }
 }
 

@@ -79,6 +79,10 @@ void RemoveAndEnd(int signal)
     for (Slot& slot : g_slots)
         if (slot.armed.load())
             unlink(slot.path);
+    // Folders after the files in them, and only when nothing else is left.
+    for (Slot& slot : g_slots)
+        if (slot.armed.load())
+            rmdir(slot.path);
     std::signal(signal, SIG_DFL);
     raise(signal);
 }
@@ -188,6 +192,11 @@ void KeepOnSignal(const std::string& path)
     for (Slot& slot : g_slots)
         if (slot.armed.load() && path == slot.path)
             slot.armed.store(false);
+}
+
+bool SignalWaiting()
+{
+    return g_pending.load() != 0;
 }
 
 SignalsHeld::SignalsHeld()

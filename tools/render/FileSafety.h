@@ -31,14 +31,17 @@ std::vector<std::string> RemoveDeadPartials(const std::string& path);
 bool MoveIntoPlace(const std::string& from, const std::string& to, std::string& error);
 
 // From now on SIGINT, SIGTERM and SIGHUP remove path (up to 16 paths at a
-// time) before the process ends as the signal would end it. KeepOnSignal
-// forgets it again.
+// time; a folder when it is empty by then) before the process ends as the
+// signal would end it. KeepOnSignal forgets it again.
 void RemoveOnSignal(const std::string& path);
 void KeepOnSignal(const std::string& path);
 
 // While one lives, those signals wait (whichever thread they reach) and end
 // the process when it goes: a file that appears and the note to remove it
 // come together, so none is ever left between them.
+// [any thread] A signal waits for a SignalsHeld to go.
+bool SignalWaiting();
+
 class SignalsHeld {
 public:
     SignalsHeld();

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 namespace lw::render {
 
@@ -32,6 +33,10 @@ TapeOut::~TapeOut()
     if (!m_shared.empty()) {
         std::remove(m_shared.c_str());
         KeepOnSignal(m_shared);
+    }
+    if (!m_temporaryFolder.empty()) {
+        ::rmdir(m_temporaryFolder.c_str()); // only when empty
+        KeepOnSignal(m_temporaryFolder);
     }
     m_controller->SetScreen(nullptr);
 }
@@ -93,24 +98,23 @@ bool TapeOut::Finish(const std::string& path, bool showProgress, std::string& er
     if (c.tapeDroppedFrames() > 0)
         std::fprintf(stderr, "larkwell-render: warning: the tape dropped %lld frames (the disk fell behind)\n",
             static_cast<long long>(c.tapeDroppedFrames()));
-    // What the export hands out lies in the process's own temporary folder;
-    // a signal takes it away with the rest.
+    // The export works in the process's own temporary folder. A signal
+    // meanwhile cancels the encoding, which removes its own partial file,
+    // and ends the render once it has; the rest goes with the signal.
     const bool aac = EndsWith(path, ".m4a");
+    m_temporaryFolder = CFiles::TempPath("");
+    RemoveOnSignal(m_temporaryFolder);
     if (aac)
         RemoveOnSignal(CFiles::TempPath("tmp.m4a"));
     {
         const SignalsHeld held;
         c.tapeExportWithBitrate(aac ? 128000 : 0);
-    }
-    while (c.State.Modal != 0) { // the AAC export runs in the background
-        {
-            const SignalsHeld held; // its result is handed out here
+        while (c.State.Modal != 0) { // the AAC export runs in the background
+            if (SignalWaiting())
+                c.tapeEncodingCancel();
             CMainQueue::Get().Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    {
-        const SignalsHeld held;
         CMainQueue::Get().Pump();
     }
     if (aac)

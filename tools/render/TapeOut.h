@@ -47,6 +47,7 @@ private:
     CUnitController* m_controller = nullptr;
     std::string m_tapeID; // in the library until dropped
     std::string m_shared;
+    std::string m_temporaryFolder; // the process's own, which the export uses
     std::string m_lastText;
     bool m_showProgress = false;
 };
