@@ -148,11 +148,10 @@ void CUnitController::globalsRestoreFactoryFiles(CUserDefaults& defaults, std::o
     }
 }
 
-bool CUnitController::globalsSave(const std::vector<std::string>& libraries, bool notifySelf)
+void CUnitController::globalsSave(const std::vector<std::string>& libraries, bool notifySelf)
 {
     if (!Defaults || m_librariesPrivate)
-        return true;
-    bool saved = true;
+        return;
     std::string names;
     for (const std::string& key : libraries) {
         if (key != "Presets" && key != "Samples" && key != "Tapes")
@@ -164,27 +163,12 @@ bool CUnitController::globalsSave(const std::vector<std::string>& libraries, boo
         if (Defaults->MergeEntries(key, m_libraryBase[key], library, &merged)) {
             library = merged;
             m_libraryBase[key] = merged;
-            names += (names.empty() ? "" : " ") + key;
-        } else {
-            saved = false;
-            m_librarySaveError = Defaults->LastError();
         }
+        names += (names.empty() ? "" : " ") + key;
     }
     // Every instance in every process, this one too unless it says not.
     if (Messenger && !names.empty())
         Messenger->Send(names, notifySelf);
-    return saved;
-}
-
-bool CUnitController::globalsPublish(const std::string& library, std::string& error)
-{
-    const bool wasPrivate = m_librariesPrivate;
-    m_librariesPrivate = false;
-    const bool saved = globalsSave({library});
-    m_librariesPrivate = wasPrivate;
-    if (!saved)
-        error = m_librarySaveError.empty() ? "the shared defaults could not be written" : m_librarySaveError;
-    return saved;
 }
 
 void CUnitController::globalsContact()
@@ -204,6 +188,24 @@ void CUnitController::globalsReceiveMessage(const std::string& message, bool fro
         const std::string_view k(key);
         m_screen->SyncLibraryItems(FourCC(k == "Presets" ? "pres" : k == "Samples" ? "samp" : "tape"), true);
     }
+}
+
+bool CUnitController::globalsStored(const std::string& library, const std::string& ID) const
+{
+    const std::optional<CPlist> stored = Defaults ? Defaults->ObjectForKey(library) : std::nullopt;
+    return stored && stored->Find(ID);
+}
+
+bool CUnitController::globalsPublish(const std::string& library, const std::string& ID, std::string& error)
+{
+    const bool wasPrivate = m_librariesPrivate;
+    m_librariesPrivate = false;
+    globalsSave({library});
+    m_librariesPrivate = wasPrivate;
+    if (globalsStored(library, ID))
+        return true;
+    error = Defaults && !Defaults->LastError().empty() ? Defaults->LastError() : "the shared defaults could not be written";
+    return false;
 }
 
 bool CUnitController::enoughMemory()

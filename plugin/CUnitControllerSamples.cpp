@@ -197,11 +197,13 @@ void CUnitController::samplerFinishAll()
             Engine.FluentSampler.SetMode(CFluentSampler::kModePlay);
             samplerShowCount(previous == FourCC("rec") ? "RECORDED" : "IMPORTED");
         }
-        if (!globalsSave({"Samples"}, false) && previous != FourCC("err") && Settings.Sample_ID) {
+        globalsSave({"Samples"}, false);
+        if (previous != FourCC("err") && Settings.Sample_ID && Defaults && !m_librariesPrivate
+            && !globalsStored("Samples", *Settings.Sample_ID)) {
             // A sample no entry names would vanish from every list at the
             // next start and its files be swept later: it goes now, and the
             // user hears why rather than finding it gone.
-            const std::string reason = globalsSaveError();
+            const std::string reason = Defaults->LastError();
             samplerDelete(*Settings.Sample_ID);
             m_screen->Alert("The new sample could not be saved in the library, so it was not kept.", reason,
                 {{"Ok", false, {}}});

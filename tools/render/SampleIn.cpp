@@ -127,7 +127,7 @@ bool SampleIn::Keep(std::string& error)
 {
     if (!m_controller || m_importedID.empty())
         return true;
-    if (!m_controller->globalsPublish("Samples", error)) {
+    if (!m_controller->globalsPublish("Samples", m_importedID, error)) {
         error = "the sample could not be saved in the library: " + error;
         return false;
     }
