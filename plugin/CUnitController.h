@@ -262,6 +262,17 @@ public:
     // A library change (a message naming libraries, or a library's key): the
     // libraries it names are loaded again.
     void globalsReceiveMessage(const std::string& message, bool fromSelf);
+    // Whether the shared defaults hold the library's entry with the ID: a
+    // save of it went through.
+    bool globalsStored(const std::string& library, const std::string& ID) const;
+    // A tool that borrows the unit (the renderer) keeps its library changes
+    // to itself: from here on nothing this instance changes is stored or told
+    // to other instances, and their changes are not loaded here, so the
+    // user's libraries stay as they were found. globalsPublish stores one
+    // library's changes after all: false, with the reason in error, when the
+    // entry with the ID did not get there (a read-only or full disk).
+    void globalsKeepPrivate() { m_librariesPrivate = true; }
+    bool globalsPublish(const std::string& library, const std::string& ID, std::string& error);
     // The menu's "Contact us": our own app writes the mail.
     void globalsContact();
     // More than 32 MB free where the library lives; else the warning alert.
@@ -352,6 +363,7 @@ private:
     std::thread m_tapeExportThread;
     int64_t m_tapeDropped = 0;
     std::string m_tapeError;
+    bool m_librariesPrivate = false; // see globalsKeepPrivate
     std::vector<CUserDefaults::ObserverToken> m_libraryObservers;
     // Each library as last loaded or saved: what a save's changes are measured against.
     std::map<std::string, CPlist> m_libraryBase;

@@ -4,6 +4,7 @@
 
 #include "plugin/CGlobals.h"
 #include "plugin/CUnitController.h"
+#include "plugin/LibrarySweep.h"
 #include "media/ConvertAudioFile.h"
 #include "storage/Identifiers.h"
 #include "storage/CFiles.h"
@@ -30,8 +31,14 @@ void CUnitController::globalsInit()
     Defaults = CGlobals::UserDefaults();
     static std::once_flag updated;
     std::call_once(updated, [this] {
+        // Looked at before the update writes anything: a suite that cannot
+        // be read, or one new at this start, knows nothing of the files
+        // beside it, and the sweep leaves them alone.
+        const bool known = Defaults->Synchronize() && Defaults->ObjectForKey("Version");
         globalsUpdate(*Defaults);
         tapesRepairInterrupted(LibraryFrom(*Defaults, "Tapes"));
+        if (known)
+            SweepUnnamedLibraryFiles(*Defaults);
     });
     // The messenger tells our own app and the other units; a unit hears
     // library changes from the libraries' own keys instead, because the
@@ -143,7 +150,7 @@ void CUnitController::globalsRestoreFactoryFiles(CUserDefaults& defaults, std::o
 
 void CUnitController::globalsSave(const std::vector<std::string>& libraries, bool notifySelf)
 {
-    if (!Defaults)
+    if (!Defaults || m_librariesPrivate)
         return;
     std::string names;
     for (const std::string& key : libraries) {
@@ -191,7 +198,7 @@ void CUnitController::globalsContact()
 
 void CUnitController::globalsReceiveMessage(const std::string& message, bool fromSelf)
 {
-    if (!Defaults)
+    if (!Defaults || m_librariesPrivate)
         return;
     for (const char* key : kLibraries) {
         if (message.find(key) == std::string::npos)
@@ -200,6 +207,24 @@ void CUnitController::globalsReceiveMessage(const std::string& message, bool fro
         const std::string_view k(key);
         m_screen->SyncLibraryItems(FourCC(k == "Presets" ? "pres" : k == "Samples" ? "samp" : "tape"), true);
     }
+}
+
+bool CUnitController::globalsStored(const std::string& library, const std::string& ID) const
+{
+    const std::optional<CPlist> stored = Defaults ? Defaults->ObjectForKey(library) : std::nullopt;
+    return stored && stored->Find(ID);
+}
+
+bool CUnitController::globalsPublish(const std::string& library, const std::string& ID, std::string& error)
+{
+    const bool wasPrivate = m_librariesPrivate;
+    m_librariesPrivate = false;
+    globalsSave({library});
+    m_librariesPrivate = wasPrivate;
+    if (globalsStored(library, ID))
+        return true;
+    error = Defaults && !Defaults->LastError().empty() ? Defaults->LastError() : "the shared defaults could not be written";
+    return false;
 }
 
 bool CUnitController::enoughMemory()

@@ -198,6 +198,16 @@ void CUnitController::samplerFinishAll()
             samplerShowCount(previous == FourCC("rec") ? "RECORDED" : "IMPORTED");
         }
         globalsSave({"Samples"}, false);
+        if (previous != FourCC("err") && Settings.Sample_ID && Defaults && !m_librariesPrivate
+            && !globalsStored("Samples", *Settings.Sample_ID)) {
+            // A sample no entry names would vanish from every list at the
+            // next start and its files be swept later: it goes now, and the
+            // user hears why rather than finding it gone.
+            const std::string reason = Defaults->LastError();
+            samplerDelete(*Settings.Sample_ID);
+            m_screen->Alert("The new sample could not be saved in the library, so it was not kept.", reason,
+                {{"Ok", false, {}}});
+        }
     }
     samplerSyncAnimated(true);
 }

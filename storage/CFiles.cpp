@@ -3,6 +3,7 @@
 #include "sys/foundation/AtomicFile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -140,6 +141,23 @@ uint64_t CFiles::FreeDiskSpace()
     if (::statvfs(Library().c_str(), &s) != 0)
         return 0;
     return static_cast<uint64_t>(s.f_bavail) * s.f_frsize;
+}
+
+std::vector<CFiles::LibraryFile> CFiles::LibraryFiles()
+{
+    std::vector<LibraryFile> files;
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(Library(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code e;
+        if (!it->is_regular_file(e) || it->is_symlink(e))
+            continue;
+        const fs::file_time_type changed = fs::last_write_time(it->path(), e);
+        if (e)
+            continue;
+        files.push_back({it->path().filename().string(), std::chrono::duration<double>(now - changed).count()});
+    }
+    return files;
 }
 
 bool CFiles::isAudio(std::string_view path)

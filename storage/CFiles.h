@@ -49,6 +49,16 @@ struct CFiles {
     // By extension, as written (".WAV" is not audio).
     static bool isAudio(std::string_view path);
 
+    // A regular file directly in the library folder, and how many seconds
+    // ago it last changed (negative when its time lies in the future).
+    struct LibraryFile {
+        std::string name;
+        double ageSeconds = 0;
+    };
+    // Links, folders and anything else that is not a plain file are left out:
+    // nothing but our own writes makes a plain file there.
+    static std::vector<LibraryFile> LibraryFiles();
+
     // Tests point the library somewhere else before first use (the
     // environment's XDG_DATA_HOME is read at that first use).
     static std::string LibraryFolder();

@@ -20,10 +20,18 @@ namespace fs = std::filesystem;
 
 using RenderFiles = lwtest::RenderFixture;
 
-TEST_F(RenderFiles, NoOutputReplacesAnInput)
+TEST_F(RenderFiles, NoOutputReplacesAFileTheRenderReads)
 {
     const std::string in = WriteMono("voice.wav", lwtest::Sine(220, 44100, 8000, 0.3f), 44100);
-    const std::string before = Slurp(in);
+    const std::string sample = WriteMono("sample.wav", lwtest::Sine(330, 44100, 8000, 0.3f), 44100);
+    // One note: a format-0 file of one track.
+    const std::string midi = Path("song.mid");
+    {
+        const unsigned char song[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 12,
+            0, 0x90, 60, 100, 96, 0x80, 60, 0, 0, 0xFF, 0x2F, 0};
+        std::ofstream(midi, std::ios::binary).write(reinterpret_cast<const char*>(song), sizeof song);
+    }
+    const std::string before = Slurp(in), sampleBefore = Slurp(sample), midiBefore = Slurp(midi);
     fs::create_symlink(in, Path("other-name.wav"));
     std::string err;
     ASSERT_EQ(Run("-q --export-preset " + Path("p.plist") + " " + in + " " + Path("o.wav"), err), 0) << err;
@@ -36,11 +44,19 @@ TEST_F(RenderFiles, NoOutputReplacesAnInput)
         {"--export-preset " + in + " " + in + " " + Path("x.wav"), "is the input"},
         {"--export-preset " + Path("x.wav") + " " + in + " " + Path("x.wav"), "same file"},
         {"--preset " + Path("p.plist") + " " + in + " " + Path("p.plist"), "is --preset"},
+        {"--sample " + sample + " " + in + " " + sample, "is --sample"},
+        {"--sample " + sample + " " + sample, "is the input"},
+        {"--sample " + sample + " --tape-out " + sample + " " + in + " " + Path("x.wav"), "is --sample"},
+        {"--sample " + sample + " --export-preset " + sample + " " + in + " " + Path("x.wav"), "is --sample"},
+        {"--midi " + midi + " " + in + " " + midi, "is --midi"},
+        {"--midi " + midi + " --export-preset " + midi + " " + in + " " + Path("x.wav"), "is --midi"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Run("-q " + c.args, err), 1) << c.args;
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
         EXPECT_EQ(Slurp(in), before) << "the input was touched: " << c.args;
+        EXPECT_EQ(Slurp(sample), sampleBefore) << "the sample was touched: " << c.args;
+        EXPECT_EQ(Slurp(midi), midiBefore) << "the MIDI file was touched: " << c.args;
     }
     EXPECT_FALSE(fs::exists(Path("x.wav")));
     EXPECT_TRUE(fs::exists(Path("p.plist")));

@@ -57,12 +57,12 @@ TEST_F(SampleRender, ImportsAFileAndPlaysItAtTheSpeedAsked)
     // The voice left out: the sample as it is.
     const std::string dry = "-q --set VoiceVocoderMix=0 ";
     std::string err;
-    ASSERT_EQ(Run(dry + "--sample " + tone + " " + silence + " " + Path("normal.wav"), err), 0) << err;
+    ASSERT_EQ(Run(dry + "--keep-sample --sample " + tone + " " + silence + " " + Path("normal.wav"), err), 0) << err;
     const std::vector<float> normal = Left(Path("normal.wav"));
     EXPECT_NEAR(SoundEnds(normal), 1.0, 0.05);
     EXPECT_NEAR(lwtest::EstimatePitch(normal.data() + 11025, 22050, 44100), 220.0, 220.0 * 0.006);
 
-    // The imported sample is in the library under the file's name; played by
+    // The kept sample is in the library under the file's name; played by
     // name at half speed (Sample_Speed 0.75), it lasts twice as long at the
     // same pitch.
     std::string out;

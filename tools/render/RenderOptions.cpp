@@ -96,11 +96,12 @@ const char* RenderUsage()
            "  --list-presets       list the preset library\n"
            "  --export-preset FILE write the settings the render starts from as such a file\n"
            "  --sample FILE|NAME   play a sample in sampler mode, as the Larkwell app does: an audio\n"
-           "                       file is imported into the sample library first (and stays there),\n"
-           "                       a name plays that library sample; --set Sample_Speed, Sample_Start,\n"
+           "                       file is imported for this render only (see --keep-sample), a name\n"
+           "                       plays that library sample; --set Sample_Speed, Sample_Start,\n"
            "                       Sample_End, Sample_LoopStart, Sample_LoopEnd and Sample_LoopMode\n"
            "                       control it; it starts at once, or with the first note of --midi or\n"
            "                       --keys; without INPUT the render lasts as long as the sample\n"
+           "  --keep-sample        keep the sample --sample FILE imports in the sample library\n"
            "  --list-samples       list the sample library\n"
            "  --tape-out FILE      record the render with the tape recorder, as the Larkwell app does,\n"
            "                       and export the tape to FILE: .wav (16-bit) or .m4a (AAC 128 kbps);\n"
@@ -185,6 +186,8 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& out, s
             out.listPresets = true;
         } else if (arg == "--list-samples") {
             out.listSamples = true;
+        } else if (arg == "--keep-sample") {
+            out.keepSample = true;
         } else if (arg == "--plain") {
             out.plain = true;
         } else if (arg == "--list-events") {
@@ -269,6 +272,10 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& out, s
     }
     if (out.help || out.listSettings || out.listPresets || out.listSamples)
         return true;
+    if (out.keepSample && out.sample.empty()) {
+        error = "--keep-sample needs --sample FILE";
+        return false;
+    }
     // A sample file alone says how long the render is: it is also the input.
     if (!out.sample.empty() && positional.size() == 1)
         positional.insert(positional.begin(), out.sample);

@@ -35,6 +35,7 @@ struct RenderOptions {
     std::string exportPreset; // the settings the render starts from
     std::string tapeOut;      // the render recorded as a tape, exported here (.wav or .m4a)
     std::string sample;       // an audio file imported as a sample, or a library sample's name, played in sampler mode
+    bool keepSample = false;  // the imported sample stays in the library
     std::string midi;
     std::vector<Automation> automations;
     bool listEvents = false;

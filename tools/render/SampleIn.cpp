@@ -7,6 +7,7 @@
 #include "sys/au/AUAudioUnit.h"
 #include "sys/au/AUOfflineHost.h"
 #include "sys/foundation/CMainQueue.h"
+#include "tools/render/FileSafety.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,13 +16,28 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace lw::render {
 
 SampleIn::~SampleIn()
 {
-    if (m_controller)
-        m_controller->SetScreen(nullptr);
+    if (!m_controller)
+        return;
+    if (!m_importedID.empty())
+        m_controller->samplerDelete(m_importedID);
+    Forget();
+    m_controller->SetScreen(nullptr);
+}
+
+void SampleIn::Forget()
+{
+    if (m_importedID.empty())
+        return;
+    KeepOnSignal(CUnitController::FLS_Path(m_importedID));
+    KeepOnSignal(CUnitController::VOL_Path(m_importedID));
+    m_importedID.clear();
 }
 
 bool SampleIn::Load(au::AUAudioUnit& unit, CUnitController& controller, au::AUOfflineHost& host, int block,
@@ -47,7 +63,12 @@ bool SampleIn::Load(au::AUAudioUnit& unit, CUnitController& controller, au::AUOf
     }
 
     const std::string fileName = UpperCase(std::filesystem::path(fileOrName).filename().string());
-    if (!controller.samplerImportFile(fileOrName, fileName, RandomID_Hex128())) {
+    // Named for removal before they exist, so no moment leaves them behind.
+    m_importedID = RandomID_Hex128();
+    RemoveOnSignal(CUnitController::FLS_Path(m_importedID));
+    RemoveOnSignal(CUnitController::VOL_Path(m_importedID));
+    m_touched = std::chrono::steady_clock::now();
+    if (!controller.samplerImportFile(fileOrName, fileName, m_importedID)) {
         error = m_lastAlert.empty() ? "the sample could not be imported" : m_lastAlert;
         return false;
     }
@@ -100,9 +121,28 @@ void SampleIn::Throttle(int frames)
 {
     if (!m_controller)
         return;
+    // The library's sweep takes files unchanged for minutes as no one's: a
+    // long render marks the sample it plays as in use now and then.
+    if (!m_importedID.empty() && std::chrono::steady_clock::now() - m_touched > std::chrono::minutes(1)) {
+        m_touched = std::chrono::steady_clock::now();
+        for (const std::string& path : {CUnitController::FLS_Path(m_importedID), CUnitController::VOL_Path(m_importedID)})
+            utimensat(AT_FDCWD, path.c_str(), nullptr, 0);
+    }
     const CFluentSampler& sampler = m_controller->Engine.FluentSampler;
     for (int i = 0; i < 2000 && m_controller->State.Sampler == FourCC("play") && !sampler.ReadyFor(frames); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+bool SampleIn::Keep(std::string& error)
+{
+    if (!m_controller || m_importedID.empty())
+        return true;
+    if (!m_controller->globalsPublish("Samples", m_importedID, error)) {
+        error = "the sample could not be saved in the library: " + error;
+        return false;
+    }
+    Forget();
+    return true;
 }
 
 void SampleIn::DisplayText(const std::string& first, const std::string& second, int level, double seconds)

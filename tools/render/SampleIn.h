@@ -5,10 +5,15 @@
 // thrown away), a name selects a library sample. Playback then starts at
 // once, or with the keys when notes come.
 //
+// An imported sample is the render's own: its files go again when this
+// object does, or when a signal ends the render, unless Keep stored it in
+// the library for good.
+//
 // [main thread] The renderer's thread, which also renders.
 
 #include "plugin/CScreenHooks.h"
 
+#include <chrono>
 #include <string>
 
 namespace lw {
@@ -37,13 +42,21 @@ public:
     // Between host blocks: an offline render outruns the disk, so it waits
     // until the sampler has the next block in memory.
     void Throttle(int frames);
+    // The imported sample becomes a library sample every instance sees.
+    // False, with the reason, when its entry cannot be stored (a read-only
+    // or full disk); the sample then goes as if it had never been kept.
+    bool Keep(std::string& error);
 
 private:
     void DisplayText(const std::string& first, const std::string& second, int level, double seconds) override;
     void Alert(const std::string& title, const std::string& message, const std::vector<CMenuAction>& actions) override;
 
+    void Forget();
+
     CUnitController* m_controller = nullptr;
     std::string m_lastAlert;
+    std::string m_importedID; // the render's own sample, until kept
+    std::chrono::steady_clock::time_point m_touched;
 };
 
 } // namespace render

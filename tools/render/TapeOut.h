@@ -2,8 +2,10 @@
 // --tape-out: the render recorded through the unit's tape recorder, as in
 // our own app, then exported through the recorder's own export (a WAV copy,
 // or AAC in ".m4a" encoded in the background) to a file of the user's. The
-// tape leaves the library again afterwards: a batch run keeps its files, not
-// a library full of renders.
+// tape leaves the library again afterwards - when this object goes, on
+// error too, or when a signal ends the render: a batch run keeps its files,
+// not a library full of renders. The user's file is replaced whole or not at
+// all, on another file system too.
 //
 // [main thread] The renderer's thread, which also renders.
 
@@ -39,8 +41,13 @@ private:
     void DisplayText(const std::string& first, const std::string& second, int level, double seconds) override;
     void ShareFile(const std::string& path, const std::string& typeText, const std::string& anchor) override;
 
+    // Stops the tape and takes it out of the library.
+    void Drop();
+
     CUnitController* m_controller = nullptr;
+    std::string m_tapeID; // in the library until dropped
     std::string m_shared;
+    std::string m_temporaryFolder; // the process's own, which the export uses
     std::string m_lastText;
     bool m_showProgress = false;
 };

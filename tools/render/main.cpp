@@ -15,6 +15,7 @@
 #include "tools/render/FileSafety.h"
 #include "tools/render/MidiFile.h"
 #include "tools/render/RenderOptions.h"
+#include "tools/render/RenderStreaming.h"
 #include "tools/render/SampleIn.h"
 #include "tools/render/TapeOut.h"
 
@@ -90,7 +91,9 @@ struct LibraryReader {
         unit = LoadLarkwellUnit("aufx");
         if (unit)
             unit->requestViewController([this](au::AUViewController* v) { controller = dynamic_cast<CUnitController*>(v); });
-        if (!controller)
+        if (controller)
+            controller->globalsKeepPrivate();
+        else
             std::fputs("larkwell-render: cannot load the unit to read its library\n", stderr);
     }
 };
@@ -140,112 +143,11 @@ int ListSamples()
     return 0;
 }
 
-// Reads, converts, renders and writes block by block, so memory stays small
-// whatever the length of the input.
-bool RenderStreaming(CAudioFileReader& reader, au::AUOfflineHost& host, int block, int hostRate, size_t tailFrames,
-    size_t expectedFrames, const std::string& path, SampleFormat format, const std::function<void(double)>& progress,
-    const std::function<void()>& afterBlock, size_t& framesRead, std::string& error)
-{
-    framesRead = 0;
-    CAudioFileWriter writer;
-    if (!writer.Open(path, hostRate, 2, format, error))
-        return false;
-    CStreamResampler resampler;
-    const bool convert = hostRate != reader.SampleRate();
-    if (convert && !resampler.Init(reader.SampleRate(), hostRate, error))
-        return false;
-
-    std::vector<float> chunk(8192), pending, out(2 * static_cast<size_t>(block));
-    std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
-    size_t used = 0; // frames of pending already rendered
-    size_t done = 0, lastReport = 0;
-    auto renderPending = [&](bool all) {
-        while (pending.size() - used >= static_cast<size_t>(block) || (all && used < pending.size())) {
-            const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(block), pending.size() - used));
-            const float* in[1] = {pending.data() + used};
-            float* channels[2] = {left.data(), right.data()};
-            if (const au::AUAudioUnitStatus status = host.Render(in, static_cast<uint32_t>(n), channels); status != 0) {
-                error = "the unit failed to render (status " + std::to_string(status) + ")";
-                return false;
-            }
-            for (int i = 0; i < n; ++i) {
-                out[2 * static_cast<size_t>(i)] = left[static_cast<size_t>(i)];
-                out[2 * static_cast<size_t>(i) + 1] = right[static_cast<size_t>(i)];
-            }
-            if (afterBlock)
-                afterBlock();
-            if (!writer.Write(out.data(), n))
-                return false;
-            used += static_cast<size_t>(n);
-            done += static_cast<size_t>(n);
-            if (progress && done - lastReport >= static_cast<size_t>(hostRate)) {
-                lastReport = done;
-                progress(std::min(0.999, static_cast<double>(done) / static_cast<double>(std::max<size_t>(expectedFrames, 1))));
-            }
-        }
-        pending.erase(pending.begin(), pending.begin() + static_cast<long>(used));
-        used = 0;
-        return true;
-    };
-
-    size_t converted = 0; // frames at the host rate the input has given
-    for (bool end = false; !end;) {
-        const long got = reader.ReadMono(chunk.data(), static_cast<long>(chunk.size()));
-        if (got < 0) {
-            error = "cannot read the audio of the input";
-            return false;
-        }
-        end = got == 0;
-        framesRead += static_cast<size_t>(got);
-        const size_t before = pending.size();
-        if (convert) {
-            if (!resampler.Process(chunk.data(), got, end, pending, error))
-                return false;
-        } else {
-            pending.insert(pending.end(), chunk.begin(), chunk.begin() + got);
-        }
-        converted += pending.size() - before;
-        if (end && convert) {
-            // The converter's last frames round either way: the output lasts
-            // exactly as long as the input.
-            const auto wanted = static_cast<size_t>(
-                std::llround(static_cast<double>(framesRead) * hostRate / reader.SampleRate()));
-            if (converted < wanted)
-                pending.resize(pending.size() + (wanted - converted), 0.0f);
-            else if (converted > wanted && converted - wanted <= pending.size() - used)
-                pending.resize(pending.size() - (converted - wanted));
-        }
-        // The tail is silence fed a piece at a time, so a long one costs no memory.
-        for (size_t tail = end ? tailFrames : 0; tail > 0;) {
-            const size_t piece = std::min(tail, chunk.size());
-            pending.resize(pending.size() + piece, 0.0f);
-            tail -= piece;
-            if (!renderPending(false))
-                break;
-        }
-        if (!renderPending(end)) {
-            if (error.empty())
-                error = "cannot write the output (disk full?)";
-            return false;
-        }
-    }
-    if (progress)
-        progress(1.0);
-    return writer.Close(error);
-}
-
-// A temporary file beside the output, renamed over it only on success, so a
-// failed run never leaves a file that looks complete.
-std::string TemporaryPathFor(const std::string& output)
-{
-    const std::filesystem::path p(output);
-    const std::string name = "." + p.filename().string() + ".partial-" + std::to_string(getpid());
-    return (p.parent_path() / name).string();
-}
-
+// Tries a file beside path the way the render will write it, so that a
+// folder we cannot write is found before the render starts.
 bool CanWrite(const std::string& path)
 {
-    const std::string temporary = TemporaryPathFor(path);
+    const std::string temporary = PartialPathFor(path);
     std::FILE* probe = std::fopen(temporary.c_str(), "wb");
     if (!probe)
         return false;
@@ -325,9 +227,12 @@ int main(int argc, char** argv)
     MidiFile midi;
     if (!options.midi.empty() && !midi.Read(options.midi, error))
         return Fail("--midi: " + error);
-    // An output never replaces an input, whatever it is called.
-    const std::vector<std::pair<std::string, std::string>> inputs = {
-        {"the input", options.input}, {"--preset", options.preset}, {"--midi", options.midi}};
+    // An output never replaces a file the render reads, whatever it is
+    // called. (A name that is no file names a library preset or sample.)
+    const bool sampleFile = !options.sample.empty() && std::filesystem::exists(options.sample);
+    const std::vector<std::pair<std::string, std::string>> inputs = {{"the input", options.input},
+        {"--preset", presetByName ? "" : options.preset}, {"--midi", options.midi},
+        {"--sample", sampleFile ? options.sample : ""}};
     for (const auto& [what, path] : inputs) {
         if (path.empty())
             continue;
@@ -338,13 +243,20 @@ int main(int argc, char** argv)
         if (!options.tapeOut.empty() && SameFile(options.tapeOut, path))
             return Fail("--tape-out '" + options.tapeOut + "' is " + what + "; choose another name");
     }
+    if (options.keepSample && !sampleFile)
+        return Fail("--keep-sample keeps a sample imported from a file; '" + options.sample
+            + "' is no file (a library sample is kept already)");
+    // What a render killed outright left beside these files goes first.
+    for (const std::string& place : {options.output, options.tapeOut, options.exportPreset})
+        if (!place.empty())
+            RemoveDeadPartials(place);
     if (!options.tapeOut.empty() && (SameFile(options.tapeOut, options.output) || SameFile(options.tapeOut, options.exportPreset)))
         return Fail("--tape-out '" + options.tapeOut + "' is another output of this render; choose another name");
     if (!options.tapeOut.empty() && !CanWrite(options.tapeOut))
         return Fail("--tape-out: cannot write '" + options.tapeOut + "'");
     if (!options.exportPreset.empty() && SameFile(options.exportPreset, options.output))
         return Fail("--export-preset and the output are the same file '" + options.output + "'");
-    const std::string temporary = TemporaryPathFor(options.output);
+    const std::string temporary = PartialPathFor(options.output);
     if (!CanWrite(options.output))
         return Fail("cannot write '" + options.output + "'");
     if (!options.exportPreset.empty() && !CanWrite(options.exportPreset))
@@ -362,6 +274,9 @@ int main(int argc, char** argv)
     unit->requestViewController([&controller](au::AUViewController* v) { controller = dynamic_cast<CUnitController*>(v); });
     if (!controller)
         return Fail("the unit has no controller");
+    // The user's libraries stay as this render found them: what it imports
+    // or records is its own, and goes with it (--keep-sample keeps one).
+    controller->globalsKeepPrivate();
     CMainQueue::Get().Pump();
     SayLibraryState(*controller, false);
     if (options.plain) {
@@ -490,13 +405,17 @@ int main(int argc, char** argv)
             "larkwell-render: warning: '%s' is cut short: it announces more audio than it holds; rendered the %.2f s "
             "it holds\n",
             options.input.c_str(), static_cast<double>(framesRead) / reader.SampleRate());
+    if (options.keepSample && !sample.Keep(error)) {
+        std::remove(temporary.c_str());
+        return Fail("--keep-sample: " + error);
+    }
     if (!options.exportPreset.empty() && (!exported || !WritePlistXmlFile(options.exportPreset, *exported, error))) {
         std::remove(temporary.c_str());
         return Fail("--export-preset: " + error);
     }
     std::error_code ec;
     std::filesystem::rename(temporary, options.output, ec);
-    RemoveOnSignal("");
+    KeepOnSignal(temporary);
     if (ec) {
         std::remove(temporary.c_str());
         return Fail("cannot write '" + options.output + "': " + ec.message());
