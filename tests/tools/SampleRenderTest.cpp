@@ -106,7 +106,7 @@ TEST_F(SampleRender, AFileWithABadValueIsImportedWholeAndPlays)
         tone[22050 + 77] = c.value;
         const std::string file = WriteMono(std::string(c.name) + ".wav", tone, 44100);
         std::string out, err;
-        ASSERT_EQ(Run("-q --set VoiceVocoderMix=0 --sample " + file + " " + Path("out.wav"), err), 0) << c.name << ": " << err;
+        ASSERT_EQ(Run("-q --keep-sample --set VoiceVocoderMix=0 --sample " + file + " " + Path("out.wav"), err), 0) << c.name << ": " << err;
         EXPECT_NE(err.find("warning: 1 frame of"), std::string::npos) << err;
         const std::vector<float> played = Left(Path("out.wav"));
         ASSERT_NEAR(static_cast<double>(played.size()) / 44100, 1.0, 0.3) << c.name;
