@@ -1,5 +1,6 @@
 #include "plugin/CAUAudioUnit.h"
 
+#include "engine/HostRates.h"
 #include "engine/Latency.h"
 #include "plugin/CGlobals.h"
 #include "plugin/CUnitControllerBase.h"

@@ -26,12 +26,8 @@ public:
     au::AUAudioUnitBusArray& inputBusses() override { return m_inputBusArray; }
     au::AUAudioUnitBusArray& outputBusses() override { return m_outputBusArray; }
     std::vector<int> channelCapabilities() const override;
-    // Host rates the unit renders at: the engine runs at its own rate and
-    // converts, and 384 kHz is the highest rate audio interfaces offer.
-    static constexpr double kMinHostRate = 3000.0;
-    static constexpr double kMaxHostRate = 384000.0;
     // A format we render: deinterleaved, one or two channels, kMinHostRate
-    // to kMaxHostRate.
+    // to kMaxHostRate (engine/HostRates.h).
     static bool formatSupported(const au::AVAudioFormat& format);
     bool shouldChangeToFormat(const au::AVAudioFormat& format, const au::AUAudioUnitBus& bus) const override;
 

@@ -137,6 +137,8 @@ TEST_F(RenderTest, BadInputGetsOneLineErrorAndLeavesNoOutput)
         {"--registers 0,x " + src + " " + out, "--registers"},
         {"--format mp3 " + src + " " + out, "--format"},
         {"--tail -1 " + src + " " + out, "--tail"},
+        {"--host-rate 2999 " + src + " " + out, "3000 to 384000 Hz"},
+        {"--host-rate 384001 " + src + " " + out, "3000 to 384000 Hz"},
         {src, "required"},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,6 @@
 #include "tools/render/RenderOptions.h"
 
+#include "engine/HostRates.h"
 #include "engine/Parameters.h"
 #include "sys/foundation/FourCC.h"
 
@@ -236,8 +237,9 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& out, s
         } else if (arg == "--host-rate") {
             if (!value(v))
                 return false;
-            if (!ParseInt(v, out.hostRate) || out.hostRate < 8000 || out.hostRate > 384000) {
-                error = "--host-rate takes a rate from 8000 to 384000 Hz, not '" + std::string(v) + "'";
+            if (!ParseInt(v, out.hostRate) || out.hostRate < kMinHostRate || out.hostRate > kMaxHostRate) {
+                error = "--host-rate takes a rate from " + std::to_string(kMinHostRate) + " to " + std::to_string(kMaxHostRate)
+                    + " Hz, not '" + std::string(v) + "'";
                 return false;
             }
         } else if (arg == "--tail") {

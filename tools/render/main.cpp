@@ -1,5 +1,6 @@
 // larkwell-render: renders an audio file through the Larkwell unit, offline.
 
+#include "engine/HostRates.h"
 #include "engine/Parameters.h"
 #include "engine/SettingsFields.h"
 #include "plugin/CUnitController.h"
@@ -205,8 +206,9 @@ int main(int argc, char** argv)
     if (!reader.Open(options.input, error))
         return Fail(error);
     const int hostRate = options.hostRate > 0 ? options.hostRate : reader.SampleRate();
-    if (hostRate < 8000 || hostRate > 384000)
-        return Fail("the input's rate of " + std::to_string(reader.SampleRate()) + " Hz is not supported; use --host-rate");
+    if (hostRate < kMinHostRate || hostRate > kMaxHostRate)
+        return Fail("the input's rate of " + std::to_string(reader.SampleRate()) + " Hz is outside the " + std::to_string(kMinHostRate)
+            + " to " + std::to_string(kMaxHostRate) + " Hz the unit takes; use --host-rate");
     const auto tailFrames = static_cast<size_t>(options.tail * hostRate + 0.5);
     // The length at the host rate, for the progress bar and the late-event note.
     const auto expectedFrames = static_cast<size_t>(
