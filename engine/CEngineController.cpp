@@ -31,6 +31,8 @@ void CEngineController::keyHandleTriggerSampleArp(bool force)
     std::lock_guard<CRecursiveLock> lock(AudioLock);
 
     // Held keys, filtered by the scale when correction is on.
+    const bool follow = keysFollowNotes();
+    const bool hold = Settings.KeyHold && !follow;
     int oldDown = 0, nowDown = 0, pressed = 0, released = 0;
     int firstLatched = -1, firstPressed = -1;
     for (int i = 0; i < 128; ++i) {
@@ -46,7 +48,7 @@ void CEngineController::keyHandleTriggerSampleArp(bool force)
                 firstPressed = i;
         }
         released += old && !in;
-        if (firstLatched < 0 && Settings.Key[k])
+        if (firstLatched < 0 && Settings.Key[k] && (in || !follow))
             firstLatched = i;
         State.KeyDown[k] = in;
     }
@@ -57,13 +59,13 @@ void CEngineController::keyHandleTriggerSampleArp(bool force)
         const auto k = static_cast<size_t>(i);
         const bool d = State.KeyDown[k];
         if (!mono) {
-            if (!Settings.KeyHold)
+            if (!hold)
                 Settings.Key[k] = d;
             else if (d || !Settings.Key[k])
                 Settings.Key[k] = d;
             else if (!(State.keyCombine || pressed == 0))
                 Settings.Key[k] = false; // a new chord replaces the latched one
-        } else if (!Settings.KeyHold && !d) {
+        } else if (!hold && !d) {
             Settings.Key[k] = false;
         } else {
             Settings.Key[k] = pressed > 0 ? i == firstPressed : i == firstLatched;

@@ -18,6 +18,14 @@ public:
     CRecursiveLock AudioLock;
     float m_fs = 44100.0f;            // the host's sample rate
     bool m_isHostedByOwnApp = false;
+    bool m_isInstrument = false;      // the unit takes no audio input
+
+    // Any thread: the instrument played by another host sounds a key only
+    // while it is down, as every instrument plug-in does. Hold, and the keys
+    // a preset or a saved state latches, serve our own app's keyboard and
+    // the effects (which have no other way to get a note); here the setting's
+    // keys follow the keys held and hold is not applied.
+    bool keysFollowNotes() const { return m_isInstrument && !m_isHostedByOwnApp; }
 
     // Any thread: the play mode the engine runs ('live', 'repe', 'samp',
     // 'tape', 'test'); with includeRepeat a live request on a route that can

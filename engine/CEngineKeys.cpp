@@ -31,8 +31,11 @@ int CEngine::ArpKeysPitchModeVoice(float* in, int n, float* pitches, float& inpu
     int keys[128];
     int regs[49];
     int nk = 0, nr = 0;
+    // A key latched by a preset or a state sounds in the instrument only
+    // once it is played (see keysFollowNotes).
+    const bool follow = C.keysFollowNotes();
     for (int i = 0; i < 128; ++i)
-        if (Settings.Key[static_cast<size_t>(i)] && scale.IsInScale(i - 48))
+        if (Settings.Key[static_cast<size_t>(i)] && (!follow || State.KeyDown[static_cast<size_t>(i)]) && scale.IsInScale(i - 48))
             keys[nk++] = scale.iScaleFromiFull(i - 48);
     for (int r = 0; r < 49; ++r)
         if (Settings.Register[static_cast<size_t>(r)] && scale.IsInScale(r - 24))

@@ -219,6 +219,8 @@ void CUnitController::SetAdditionalState(const CPlist& state)
         Settings.Panel_Top = m_defaultTopPanel;
     if (Settings.Panel_Bottom == FourCC("none"))
         Settings.Panel_Bottom = FourCC("keys");
+    if (keysFollowNotes())
+        keyHandleTriggerSampleArp();
     audioUnitAllSettingsToParametersWithTouch(false);
     // The screen synchronises all its graphics here once it exists.
 }

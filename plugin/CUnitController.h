@@ -311,7 +311,7 @@ public:
     CPlist Tapes{CPlist::Dictionary{}};
     // The library presets a fresh unit starts on, unless its host restores a state.
     static constexpr const char* kStartPresetEffect = "CYLON SILVER";
-    static constexpr const char* kStartPresetInstrument = "CYLON BY YOUR COMMAND";
+    static constexpr const char* kStartPresetInstrument = "TEST KEYS";
 
     CEngine Engine;
     // The unit's own MIDI input; the screen's channel control calls its SetChannels.

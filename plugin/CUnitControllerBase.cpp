@@ -44,6 +44,7 @@ au::AUAudioUnit* CUnitControllerBase::createAudioUnit(const au::AudioComponentDe
     m_type = static_cast<int32_t>(description.componentType);
     m_subtype = static_cast<int32_t>(description.componentSubType);
     m_isEffect = m_type == FourCC("aumf") || m_type == FourCC("aufx");
+    m_isInstrument = !m_isEffect;
     m_isHostedByOwnApp = false;
     m_maxFrames = CEngineBase::kMaxHostFrames;
     m_fs = static_cast<float>(CGlobals::Info("AU_FS", CPlist(44100.0)).DoubleValue());

@@ -10,6 +10,18 @@
 
 namespace lw {
 
+namespace {
+
+// The instrument has no voice input: only the carrier alone (DESIGNER TEST)
+// makes a sound from its keys. The vocoders and NATURAL stay silent there.
+bool SoundsWithoutVoice(const CPlist* preset)
+{
+    const CPlist* voice = preset ? preset->Find("Voice Mode") : nullptr;
+    return voice && voice->Int32Value() == FourCC("test");
+}
+
+} // namespace
+
 std::vector<std::string> CUnitController::presetsListedIDs() const
 {
     std::vector<std::string> ids;
@@ -45,6 +57,9 @@ void CUnitController::triggerSamplerIfPlayAtLoad()
 
 void CUnitController::presetsDidSelect(bool withPlayMode)
 {
+    // The instrument sounds the keys that are down now, not the preset's.
+    if (keysFollowNotes())
+        keyHandleTriggerSampleArp();
     audioUnitAllSettingsToParametersWithTouch(false);
     // With the play mode the sampler view follows too, once it exists.
     m_screen->MoveAnalogControls(0.35);
@@ -69,6 +84,8 @@ std::vector<CLibraryItem> CUnitController::presetsLibraryItems() const
     const bool withMode = Settings.presets_IncludePlayMode;
     for (const auto& [id, record] : *PresetLibrary.Presets.AsDictionary()) {
         const CPlist* preset = record.Find("Preset");
+        if (keysFollowNotes() && !SoundsWithoutVoice(preset))
+            continue;
         CLibraryItem item;
         item.id = id;
         const CPlist* favorite = preset ? preset->Find("Favorite") : nullptr;

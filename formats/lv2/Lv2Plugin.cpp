@@ -319,11 +319,15 @@ LV2_State_Status Restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
     });
     if (!restored)
         return LV2_STATE_ERR_BAD_TYPE;
-    // The host's ports as they stand now do not override what was restored;
-    // only a port it moves from here on does.
-    for (size_t i = 0; i < self.controls.size(); ++i)
-        if (self.controls[i])
-            self.lastControls[i] = *self.controls[i];
+    // From here the unit's own values are what the ports last said: a port
+    // whose value differs from them reaches the unit at the next block,
+    // whether the host writes the ports before the state or after it, so a
+    // restore plus port writes ends in the values the host shows.
+    CMainQueueThread::RunSync([&] {
+        const auto& parameters = self.tree->parameters();
+        for (size_t i = 0; i < self.lastControls.size(); ++i)
+            self.lastControls[i] = parameters[i]->value();
+    });
     return LV2_STATE_SUCCESS;
 }
 

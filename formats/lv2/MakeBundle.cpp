@@ -1,7 +1,8 @@
 // Writes the description of the LV2 bundle (manifest.ttl, larkwell.ttl and
 // presets.ttl) from the unit's own parameter tree: names, ranges, defaults
 // and value texts come from the code that the plug-in runs, and each factory
-// preset is the state a unit has after selecting it.
+// preset is the state a unit has after selecting it, with the values of its
+// control ports. Each kind offers the presets its own unit lists.
 //
 // Usage: larkwell-lv2-bundle FOLDER BINARY_NAME
 
@@ -192,8 +193,19 @@ bool WritePresets(std::ostream& manifest, std::ostream& presets)
             manifest << "<" << uri << ">\n    a pset:Preset ;\n    lv2:appliesTo <" << k.uri << "> ;\n"
                      << "    rdfs:seeAlso <presets.ttl> .\n\n";
             presets << "<" << uri << ">\n    a pset:Preset ;\n    lv2:appliesTo <" << k.uri << "> ;\n"
-                    << "    rdfs:label " << Quoted(name) << " ;\n"
-                    << "    state:state [\n        <" << kStateKey << "> " << LongString(*state) << "\n    ] .\n\n";
+                    << "    rdfs:label " << Quoted(name) << " ;\n";
+            // Every control port's value too, so the host's controls show
+            // what the unit plays once it loaded the preset.
+            if (const au::AUParameterTree* tree = unit->parameterTree()) {
+                const char* separator = "    lv2:port ";
+                for (const au::AUParameter* p : tree->parameters()) {
+                    presets << separator << "[ lv2:symbol " << Quoted(FourCCString(static_cast<int32_t>(p->address())))
+                            << " ; pset:value " << Number(p->value()) << " ]";
+                    separator = " ,\n        ";
+                }
+                presets << " ;\n";
+            }
+            presets << "    state:state [\n        <" << kStateKey << "> " << LongString(*state) << "\n    ] .\n\n";
         }
         unit.reset();
         CMainQueue::Get().Pump();

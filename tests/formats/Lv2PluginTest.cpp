@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <jack/jack.h>
+#include <jack/midiport.h>
 
 #include <atomic>
 #include <chrono>
@@ -203,7 +204,7 @@ TEST(Lv2Plugin, TheFactoryPresetsAreOfferedAndLoad)
     const auto presets = world.Presets(kEffect);
     ASSERT_GE(presets.size(), 24u);
     ASSERT_TRUE(presets.count("ROBOT DEEP"));
-    EXPECT_EQ(world.Presets(kInstrument).size(), presets.size());
+    EXPECT_GT(world.Presets(kInstrument).size(), 0u); // its own list: see InstrumentTest
 
     Lv2Instance p(world, kEffect);
     ASSERT_TRUE(p.ok());
@@ -284,14 +285,17 @@ TEST_F(Lv2File, EachKindRendersSampleIdenticalToTheRenderer)
         const auto a = Read(viaHost), b = Read(viaRenderer);
         ASSERT_EQ(a.samples.size(), b.samples.size()) << c.kind;
         EXPECT_EQ(a.samples, b.samples) << c.kind << ": lv2file and larkwell-render differ";
-        EXPECT_GT(Rms(a.samples.data(), a.samples.size()), 0.001) << c.kind;
+        if (c.uri == kInstrument) // no notes: the instrument stays silent
+            EXPECT_EQ(Peak(a.samples), 0.0f) << c.kind;
+        else
+            EXPECT_GT(Rms(a.samples.data(), a.samples.size()), 0.001) << c.kind;
     }
 }
 
 namespace {
 
 // A JACK client of the test's own that listens to two ports and measures
-// their level.
+// their level, and plays notes from a MIDI port.
 class Listener {
 public:
     bool Open(const std::string& server)
@@ -303,6 +307,7 @@ public:
             return false;
         m_in[0] = jack_port_register(m_client, "in_l", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         m_in[1] = jack_port_register(m_client, "in_r", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        m_midi = jack_port_register(m_client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         jack_set_process_callback(m_client, &Listener::Process, this);
         return jack_activate(m_client) == 0;
     }
@@ -323,6 +328,17 @@ public:
         }
         return false;
     }
+    bool ConnectMidi(const std::string& to)
+    {
+        for (int i = 0; i < 250; ++i) {
+            if (jack_connect(m_client, jack_port_name(m_midi), to.c_str()) == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // A note-on in the next cycle.
+    void NoteOn(uint8_t key) { m_note = key; }
     // Level over the next seconds.
     double Level(double seconds)
     {
@@ -336,6 +352,12 @@ private:
     static int Process(jack_nframes_t n, void* arg)
     {
         auto* self = static_cast<Listener*>(arg);
+        void* midi = jack_port_get_buffer(self->m_midi, n);
+        jack_midi_clear_buffer(midi);
+        if (const int key = self->m_note.exchange(-1); key >= 0) {
+            const jack_midi_data_t on[3] = {0x90, static_cast<jack_midi_data_t>(key), 100};
+            jack_midi_event_write(midi, 0, on, 3);
+        }
         const auto* x = static_cast<const float*>(jack_port_get_buffer(self->m_in[0], n));
         double s = 0;
         for (jack_nframes_t i = 0; i < n; ++i)
@@ -346,6 +368,8 @@ private:
     }
     jack_client_t* m_client = nullptr;
     jack_port_t* m_in[2] = {};
+    jack_port_t* m_midi = nullptr;
+    std::atomic<int> m_note{-1};
     std::atomic<double> m_sum{0};
     std::atomic<long> m_count{0};
 };
@@ -435,12 +459,15 @@ TEST(Jalv, AParameterSetOnTheCommandLineChangesTheOutput)
     jack_client_close(probe);
     ASSERT_TRUE(listener.Connect("lwjalv:out_l", 0));
     ASSERT_TRUE(listener.Connect("lwjalv:out_r", 1));
+    ASSERT_TRUE(listener.ConnectMidi("lwjalv:events"));
 
     // A fresh instrument starts on its factory preset, the designer carrier
-    // alone, which sounds without a voice; ROBOT with no voice (and without
-    // the preset's echo and reverb to ring on) is silent.
+    // alone: silent until a key goes down, then sounding without a voice;
+    // ROBOT with no voice (and without echo and reverb to ring on) is silent.
     // Levels are read in half-second windows until they settle (a loaded
     // machine may take a while to start jalv's engine or to ring out).
+    const double idle = listener.Level(0.5);
+    listener.NoteOn(60);
     double before = 0;
     for (int i = 0; i < 10 && (before = listener.Level(0.5)) <= 0.01; ++i) {
     }
@@ -449,7 +476,8 @@ TEST(Jalv, AParameterSetOnTheCommandLineChangesTheOutput)
     double after = 1;
     for (int i = 0; i < 10 && (after = listener.Level(0.5)) >= 1e-4; ++i) {
     }
-    EXPECT_GT(before, 0.01) << "the instrument's start preset is silent";
+    EXPECT_LT(idle, 1e-4) << "the instrument sounds before any note";
+    EXPECT_GT(before, 0.01) << "the instrument's start preset is silent with a key down";
     EXPECT_LT(after, 1e-4) << "the voice set through jalv did not reach the output";
 }
 

@@ -58,7 +58,7 @@ std::unique_ptr<CUnitController> Started(const char* kind, bool viewFirst, const
 TEST(LibraryLifecycle, AFreshUnitStartsOnItsKindsPresetWhicheverStageComesFirst)
 {
     CMainQueue::Get().AttachToCurrentThread();
-    for (const auto& [kind, preset] : {std::pair{"aufx", "CYLON SILVER"}, std::pair{"aumu", "CYLON BY YOUR COMMAND"}}) {
+    for (const auto& [kind, preset] : {std::pair{"aufx", "CYLON SILVER"}, std::pair{"aumu", "TEST KEYS"}}) {
         const auto viewFirst = Started(kind, true);
         const auto audioFirst = Started(kind, false);
         EXPECT_EQ(viewFirst->Settings.Preset_Name.value_or(""), preset) << kind;
