@@ -18,8 +18,10 @@ namespace lw {
 struct CGlobals {
     // [any thread] The entry under key, or defaultValue when there is none.
     static CPlist Info(std::string_view key, const CPlist& defaultValue = CPlist());
-    // The version the running program writes under "Version".
-    static constexpr const char* AppVersion = "5.0";
+    // The version the running program writes under "Version". A library
+    // written by another version gets the factory entries new to it, so
+    // this moves whenever the factory content grows (5.1: TEST KEYS).
+    static constexpr const char* AppVersion = "5.1";
     // [main thread] The app group's shared defaults (the suite named by
     // "Defaults"), one object per process while any unit holds it: a plug-in
     // that unloads leaves no watcher thread running behind.

@@ -72,7 +72,7 @@ Stereo RenderClap(size_t frames, const std::vector<Midi>& midi)
     return {r.left, r.right};
 }
 
-size_t At(double seconds) { return static_cast<size_t>(seconds * kRate); }
+uint32_t At(double seconds) { return static_cast<uint32_t>(seconds * kRate); }
 
 float PeakBetween(const Stereo& s, double from, double to)
 {
