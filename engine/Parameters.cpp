@@ -206,7 +206,7 @@ std::string CSettings::GetAudioUnitStringByParameterValue(uint64_t address, floa
         return "";
     const float v = std::clamp(value, -1e6f, 1e6f);
     if (EqualizerBandOfAddress(address) >= 0)
-        return strip(static_cast<int>(24.0f * v - 12.0f), "dB");
+        return strip(nearest(24.0 * v - 12.0), "dB");
     if ((address >> 32) != 0)
         return "";
     auto pick = [v](const auto& strings) {
@@ -242,7 +242,7 @@ std::string CSettings::GetAudioUnitStringByParameterValue(uint64_t address, floa
     case FourCC("MiMi"): return SynthesisMixText(v);
     case FourCC("TrSk"): return strpercent(LeftRightKnob(v));
     case FourCC("AuGa"): return strip(nearest(30.0 * v), "dB");
-    case FourCC("ChMi"): return stri(static_cast<int>(100.0f * v), "%");
+    case FourCC("ChMi"): return stri(nearest(100.0 * v), "%");
     case FourCC("ChSp"): return strf(5.0f * v, "Hz");
     case FourCC("DeMi"): return strdb(v, 50);
     case FourCC("DeTi"): return strf2(1.99f * v * v + 0.01f, "sec");

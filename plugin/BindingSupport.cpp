@@ -96,26 +96,4 @@ void RenderHostBlock(au::AUAudioUnit& unit, uint64_t& position, uint32_t frames,
     }
 }
 
-std::optional<float> ParameterValueFromText(const au::AUParameter& parameter, std::string_view text)
-{
-    const std::string wanted(text);
-    const auto& strings = parameter.valueStrings();
-    for (size_t i = 0; i < strings.size(); ++i)
-        if (strings[i] == wanted)
-            return static_cast<float>(i);
-    // The texts are rounded, so look for a value whose text reads the same.
-    const float lo = parameter.minValue(), hi = parameter.maxValue();
-    constexpr int kSteps = 2000;
-    for (int i = 0; i <= kSteps; ++i) {
-        const float v = lo + (hi - lo) * static_cast<float>(i) / kSteps;
-        if (parameter.stringFromValue(&v) == wanted)
-            return v;
-    }
-    char* end = nullptr;
-    const double number = std::strtod(wanted.c_str(), &end);
-    if (end == wanted.c_str() || !std::isfinite(number))
-        return std::nullopt;
-    return std::clamp(static_cast<float>(number), lo, hi);
-}
-
 } // namespace lw

@@ -46,9 +46,4 @@ au::AUHostMusicalContextBlock MusicalContextOf(const HostTransport* transport, c
 void RenderHostBlock(au::AUAudioUnit& unit, uint64_t& position, uint32_t frames, uint32_t maxFrames,
     au::AURenderEvent* events, size_t eventCount, const float* in, float* left, float* right);
 
-// [any non-audio thread] The value whose display text is text: one of the
-// value strings, a value in range whose text reads exactly so, or a plain
-// number within the range. Nothing when the text means no value.
-std::optional<float> ParameterValueFromText(const au::AUParameter& parameter, std::string_view text);
-
 } // namespace lw

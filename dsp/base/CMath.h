@@ -12,7 +12,9 @@ namespace lw {
 class CMath {
 public:
     // Random numbers. The shared generator is seeded from the host clock on
-    // first use; it is lock-free, so the render thread may call it.
+    // first use; it is lock-free, so the render thread may call it, but
+    // sound must not come from it: a render would never repeat. Signal code
+    // keeps an XorShift of its own.
     static int rnd16();          // 16 random bits
     static uint64_t rnd64();     // four rnd16, the first in the top bits
     static float urnd();         // uniform in [0, 1)

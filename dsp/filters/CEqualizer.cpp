@@ -31,6 +31,7 @@ void CEqualizer::Clean()
     m_ssin.Clean();
     m_ssout.Clean();
     m_tstrobo = 0;
+    m_dither = CMath::XorShift{};
 }
 
 float CEqualizer::CorrectionFactor(int band)
@@ -71,7 +72,7 @@ void CEqualizer::ActBlock(float* in, float* out, int n, const float* bank, const
 
     if (slew < 1.0f)
         for (int i = 0; i < n; ++i)
-            in[i] += CMath::rnd() * 1e-5f;
+            in[i] += (m_dither.Next() - 0.5f) * 1e-5f;
 
     m_ssin.EnterData(in, n);
     if (process)

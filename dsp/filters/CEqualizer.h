@@ -16,6 +16,7 @@
 //
 // Render thread; fixed arrays, no allocation.
 
+#include "dsp/base/CMath.h"
 #include "dsp/filters/CSubSampler.h"
 
 namespace lw {
@@ -48,6 +49,9 @@ public:
     float m_Z[kMaxBands];     // target envelope, held while strobing
     float m_Rstart[kMaxBands]; // envelope of the last block, weighted to its start
     float m_Rend[kMaxBands];   // envelope of the last block, weighted to its end
+    // The dither's own source, restarted by Clean: a render repeats bit for
+    // bit whatever other units in the process play.
+    CMath::XorShift m_dither;
 
 private:
     void ActBlock(float* in, float* out, int n, const float* bank, const float* gains, float formantshift,

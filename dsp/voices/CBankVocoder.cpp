@@ -78,6 +78,7 @@ void CBankVocoder::Clean()
     m_pause = false;
     m_nnoise = 0;
     m_noisefilter.Clean();
+    m_random = CMath::XorShift{};
 }
 
 void CBankVocoder::Act(const float* in, float* out, int n, bool commit, float threshold)
@@ -123,7 +124,7 @@ bool CBankVocoder::StateIsFinite() const
 // run (trial or not) plays it again before it draws new noise.
 float CBankVocoder::NoiseSample(int j, bool commit)
 {
-    const float w = j < m_nnoise ? m_noise[j] : m_noisefilter.Act(CMath::rnd());
+    const float w = j < m_nnoise ? m_noise[j] : m_noisefilter.Act(m_random.Next() - 0.5f);
     if (!commit)
         m_noise[j] = w;
     return w;

@@ -22,6 +22,7 @@
 
 #include "dsp/voices/CBank.h"
 #include "dsp/filters/CFilter.h"
+#include "dsp/base/CMath.h"
 
 #include <cstdint>
 
@@ -90,6 +91,9 @@ public:
     float m_slewfactor;  // release speed, 1 = as fast as the attack
     float m_formantshift; // bands, either sign
     CFilter m_noisefilter; // colours the residue's noise while paused
+    // The unit's own noise, restarted by Clean: the same input and settings
+    // give the same output whatever other units in the process play.
+    CMath::XorShift m_random;
 
 private:
     void ActBlock(const float* in, float* out, int n, bool commit, float threshold);

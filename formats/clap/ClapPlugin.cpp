@@ -12,6 +12,7 @@
 // thread, where nothing allocates or locks but the unit's audio lock. Where
 // the host offers thread-check, a call on the wrong thread is refused.
 
+#include "engine/ValueReading.h"
 #include "plugin/BindingSupport.h"
 #include "plugin/LarkwellComponents.h"
 #include "sys/au/AUComponentRegistry.h"
@@ -189,7 +190,9 @@ bool ParamsTextToValue(const clap_plugin_t* p, clap_id id, const char* display, 
     const AUParameter* param = Self(p).tree->parameterWithAddress(id);
     if (!param || !display)
         return false;
-    const std::optional<float> v = ParameterValueFromText(*param, display);
+    // What a person typed, in the parameter's display unit or by its value
+    // name; a text that means no value of it is refused.
+    const std::optional<float> v = ParameterValueFromText(param->address(), display);
     if (!v)
         return false;
     *value = *v;

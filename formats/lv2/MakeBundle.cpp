@@ -124,6 +124,11 @@ void WritePlugin(std::ostream& out, const Lv2Kind& kind, const au::AUParameterTr
             << "        lv2:default " << Number(def) << " ;\n"
             << "        lv2:minimum " << Number(p->minValue()) << " ;\n"
             << "        lv2:maximum " << Number(p->maxValue());
+        // Port values are the unit's own parameter values (saved projects
+        // hold them), mostly knob positions 0 ... 1; a unit is given only
+        // where the value itself is in one.
+        if (p->address() == static_cast<uint64_t>(static_cast<uint32_t>(FourCC("PiSh"))))
+            out << " ;\n        units:unit units:oct";
         const auto& strings = p->valueStrings();
         if (strings.size() == 2 && strings[0] == "OFF" && strings[1] == "ON") {
             out << " ;\n        lv2:portProperty lv2:toggled";

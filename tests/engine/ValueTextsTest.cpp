@@ -124,7 +124,7 @@ TEST(ValueTexts, HostParameterTexts)
         {"TrSk", 0.5f, "0 %"},
         {"AuGa", 0.5f, "+15 dB"},
         {"AuGa", 0.0f, "0 dB"},
-        {"ChMi", 0.999f, "99 %"}, // integer part, not rounded
+        {"ChMi", 0.999f, "100 %"}, // rounded to nearest
         {"ChMi", 1.0f, "100 %"},
         {"ChSp", 1.0f, " 5.0 Hz"},
         {"DeMi", 0.0f, "OFF"},
@@ -138,7 +138,8 @@ TEST(ValueTexts, HostParameterTexts)
         {"Eq05", 0.5f, "0 dB"},
         {"Eq00", 1.0f, "+12 dB"},
         {"Eq23", 0.0f, "-12 dB"},
-        {"Eq07", 0.45f, "-1 dB"}, // -1.2 dB: integer part
+        {"Eq07", 0.45f, "-1 dB"}, // -1.2 dB, rounded to nearest
+        {"Eq07", 0.46f, "-1 dB"}, // -0.96 dB
         {"Eq99", 0.52f, "0 dB"},
         {"XXXX", 0.5f, ""},
     };
