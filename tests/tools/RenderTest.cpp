@@ -138,6 +138,10 @@ TEST_F(RenderTest, BadInputGetsOneLineErrorAndLeavesNoOutput)
         {"--format mp3 " + src + " " + out, "--format"},
         {"--tail -1 " + src + " " + out, "--tail"},
         {"--host-rate 2999 " + src + " " + out, "3000 to 384000 Hz"},
+        {Path("existing-dir") + " " + out, "is a folder"},
+        {src + " -", "standard output"},
+        {src + " " + Path("out.FLAC"), "not .flac"},
+        {src + " " + Path("out.mp3"), "not .mp3"},
         {"--host-rate 384001 " + src + " " + out, "3000 to 384000 Hz"},
         {src, "required"},
     };

@@ -4,6 +4,7 @@
 #include "engine/Parameters.h"
 #include "sys/foundation/FourCC.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -287,6 +288,23 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& out, s
     }
     out.input = positional[0];
     out.output = positional[1];
+    // The output is always a WAV file: a name that promises another format
+    // (or standard output) is refused rather than quietly given a WAV.
+    if (out.output == "-") {
+        error = "the output goes to a file, not to standard output: name a .wav file";
+        return false;
+    }
+    const size_t dot = out.output.rfind('.');
+    if (dot != std::string::npos && out.output.find('/', dot) == std::string::npos) {
+        std::string extension = out.output.substr(dot + 1);
+        for (char& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const char* other : {"flac", "mp3", "ogg", "oga", "opus", "m4a", "aac", "aif", "aiff", "caf", "au", "w64"})
+            if (extension == other) {
+                error = "the output '" + out.output + "' is written as a WAV file, not ." + extension + ": name it .wav";
+                return false;
+            }
+    }
     return true;
 }
 

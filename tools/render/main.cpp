@@ -202,6 +202,8 @@ int main(int argc, char** argv)
     if (options.listSamples)
         return ListSamples();
 
+    if (std::error_code ec; std::filesystem::is_directory(options.input, ec))
+        return Fail("the input '" + options.input + "' is a folder, not an audio file");
     CAudioFileReader reader;
     if (!reader.Open(options.input, error))
         return Fail(error);
