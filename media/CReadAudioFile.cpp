@@ -134,6 +134,8 @@ int CReadAudioFile::Read(float* buffer, int frames)
             }
             m_badFrames += SilenceBadFrames(m_fileFrames.data(), static_cast<int>(got), m_file.Channels());
             MapChannels(m_fileFrames.data(), got, m_file.Channels(), buffer + done * channels, channels);
+            // A mix of channels near the bound can pass it: checked again.
+            SilenceBadFrames(buffer + done * channels, static_cast<int>(got), channels);
             done += got;
         }
         return static_cast<int>(done);
@@ -151,6 +153,9 @@ int CReadAudioFile::Read(float* buffer, int frames)
             m_drained = true;
             break;
         }
+        // The converter's ringing can carry a value near the bound past it.
+        if (made > 0)
+            SilenceBadFrames(buffer + done * channels, static_cast<int>(made), channels);
         m_mappedStart += used;
         done += made;
         if (made == 0 && used == 0) {
