@@ -8,11 +8,15 @@
 //
 // Any thread but the render thread (it allocates).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace lw {
 
 std::string PlistText(std::string_view text);
+
+// A code point (below U+110000, no surrogate) appended as UTF-8.
+void AppendUtf8(std::string& out, uint32_t c);
 
 } // namespace lw

@@ -71,6 +71,14 @@ private:
         return true;
     }
 
+    // Past the quoted text that starts at m_at; to the end of the text when
+    // the quote is not closed, so the caller reports what is left open.
+    void SkipQuoted()
+    {
+        const size_t end = m_xml.find(m_xml[m_at], m_at + 1);
+        m_at = end == std::string_view::npos ? m_xml.size() : end + 1;
+    }
+
     // A document type declaration; an internal subset in brackets may hold
     // quoted text, comments and declarations with '>' of their own.
     bool SkipDoctype()
@@ -80,10 +88,7 @@ private:
         while (m_at < m_xml.size()) {
             const char c = m_xml[m_at];
             if (c == '"' || c == '\'') {
-                const size_t end = m_xml.find(c, m_at + 1);
-                if (end == std::string_view::npos)
-                    break;
-                m_at = end + 1;
+                SkipQuoted();
             } else if (inSubset && At("<!--")) {
                 if (!SkipPast("-->", "a comment"))
                     return false;
@@ -150,10 +155,7 @@ private:
         while (m_at < m_xml.size() && m_xml[m_at] != '>') {
             const char c = m_xml[m_at];
             if (c == '"' || c == '\'') {
-                const size_t end = m_xml.find(c, m_at + 1);
-                if (end == std::string_view::npos)
-                    break;
-                m_at = end + 1;
+                SkipQuoted();
             } else {
                 ++m_at;
             }

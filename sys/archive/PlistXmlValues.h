@@ -17,7 +17,6 @@ namespace lw::plistxml {
 
 bool IsSpace(char c);
 std::string_view Trimmed(std::string_view s);
-void AppendUtf8(std::string& out, uint32_t c);
 std::optional<int64_t> ParseInteger(std::string_view s);
 std::optional<double> ParseReal(std::string_view s);
 std::optional<double> ParseDate(std::string_view s);
