@@ -2,7 +2,6 @@
 
 #include "dsp/base/BadSamples.h"
 #include "dsp/filters/FilterBanks.h"
-#include "sys/assets/CAssets.h"
 #include "engine/CEngineController.h"
 #include "engine/Parameters.h"
 #include "engine/TimeEffects.h"
@@ -84,8 +83,7 @@ void CEngine::Init(float fs)
     NoiseGate.Init();
     FluentSampler.SetMode(CFluentSampler::kModeOff);
     BankVocoder.Init(24, 4.0f);
-    LoadRobotBanks();
-    LoadNoiseLoop();
+    LoadVoiceData();
     designerSynth.Init();
     visualDesignerSynth.Init();
     designerSynth.m_VoicedNoisePlayer = &VoicedNoisePlayer;
@@ -95,33 +93,12 @@ void CEngine::Init(float fs)
     m_cleanInProgress = false;
 }
 
-void CEngine::LoadRobotBanks()
+void CEngine::LoadVoiceData()
 {
-    // A missing data set or entry leaves that bank empty: its voices are silent.
-    const std::optional<CPlist> banks = CAssets::DictionaryFromDataSet("Robot Banks");
-    for (int i = 0; i < 128; ++i) {
-        const CPlist* entry = banks ? banks->Find("bank " + std::to_string(i - 48) + ".bank") : nullptr;
-        const auto* data = entry ? entry->AsData() : nullptr;
-        if (data)
-            BankKey[i].Init(data->data(), data->size());
-        else
-            BankKey[i].Init(nullptr, 0);
-    }
-}
-
-void CEngine::LoadNoiseLoop()
-{
-    // 16-bit mono samples after a 44-byte header; without the loop the
-    // BREATH carrier and the designer's voiced noise are silent.
-    const std::optional<CPlist> audio = CAssets::DictionaryFromDataSet("Audio");
-    const CPlist* entry = audio ? audio->Find("LW Noise Loop.wav") : nullptr;
-    const auto* wav = entry ? entry->AsData() : nullptr;
-    if (!wav || wav->size() <= 44) {
-        VoicedNoisePlayer.Init(nullptr, 0, true);
-        return;
-    }
-    const int count = static_cast<int>((wav->size() - 44) / 2);
-    VoicedNoisePlayer.Init(wav->data() + 44, count, true);
+    m_voiceData = SharedVoiceData();
+    for (int i = 0; i < 128; ++i)
+        BankKey[i].Share(m_voiceData->banks[i]);
+    VoicedNoisePlayer.Share(m_voiceData->noise);
 }
 
 void CEngine::Clean()

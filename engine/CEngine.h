@@ -39,8 +39,10 @@
 #include "engine/CTapeSink.h"
 #include "engine/CImportSource.h"
 #include "engine/CTapeSource.h"
+#include "engine/SharedVoiceData.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace lw {
 
@@ -99,6 +101,7 @@ public:
     float m_rec_out[2 * kRecFrames];
     CBankVocoder BankVocoder; // ROBOT
     CBank BankKey[128];       // one robot bank per note; index i is note i - 48
+    std::shared_ptr<const CVoiceData> m_voiceData; // what BankKey and VoicedNoisePlayer play
     CPitchShifter ps;         // NATURAL
     CEqualizer eq;            // NATURAL: formant shift, equalizer and strobe of the shifted voice
     CEqualizer eq2;           // band analyser of the live input while the repeater listens
@@ -137,8 +140,8 @@ private:
     // Every event of the call at once, in order: for a call that is silenced.
     void ApplyAllEvents();
     void ApplyEvent(const CEvent& event);
-    void LoadRobotBanks();
-    void LoadNoiseLoop();
+    // The robot banks and the noise loop, shared with the other units.
+    void LoadVoiceData();
     int MaxHostFramesPerSpan() const;
 };
 

@@ -73,7 +73,8 @@ void CUnitController::globalsUpdate(CUserDefaults& defaults)
     if (was.starts_with("V"))
         was.erase(0, 1);
     const std::string running = CGlobals::AppVersion;
-    defaults.SetObject("Version", CPlist(running));
+    if (!stored || !stored->AsString() || *stored->AsString() != running)
+        defaults.SetObject("Version", CPlist(running)); // rewriting the same version costs every start a write
     const bool fresh = was != running && (was.starts_with("0") || !(was.starts_with("4") || was.starts_with("5")));
     const bool upgrade = (was.starts_with("4") || was.starts_with("5")) && was != running;
     std::optional<CPlist> factory;

@@ -8,12 +8,7 @@
 
 namespace lw {
 
-CFluentWriter::CFluentWriter()
-{
-    m_samples.Allocate(kRingSamples);
-    // One row of at most 256 bands per 256 samples.
-    m_rows.Allocate(kRingSamples);
-}
+CFluentWriter::CFluentWriter() = default;
 
 CFluentWriter::~CFluentWriter()
 {
@@ -24,6 +19,13 @@ bool CFluentWriter::Start(const std::string& samplePath, const std::string& leve
 {
     Finish();
     m_failed.store(false);
+    // The rings come with the first recording: most units never record, and
+    // a host may hold many units.
+    if (m_samples.Empty()) {
+        m_samples.Allocate(kRingSamples);
+        // One row of at most 256 bands per 256 samples.
+        m_rows.Allocate(kRingSamples);
+    }
     m_samples.Reset();
     m_rows.Reset();
     m_wav = std::fopen(samplePath.c_str(), "wb");

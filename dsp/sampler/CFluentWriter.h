@@ -7,7 +7,8 @@
 // the render thread never touches the disk.
 //
 // The rings hold 2^20 samples (about 24 s at 44.1 kHz, 4 MB) and the level
-// rows of the same stretch, so a disk that stalls for seconds loses nothing.
+// rows of the same stretch, so a disk that stalls for seconds loses nothing;
+// they are allocated by the first Start.
 // A block that finds no room is refused (Put returns false) rather than
 // waited for, and the caller reports the recording as failed: a sample file
 // with a hole would put every later period mark in the wrong place.

@@ -29,9 +29,10 @@ bool CBank::Init(const uint8_t* data, size_t size)
     const size_t count = static_cast<size_t>(nt) * static_cast<size_t>(nf);
     if (size != 4 + 2 * count)
         return false;
-    m_filterbank = std::make_unique<int16_t[]>(count);
+    auto rows = std::make_unique_for_overwrite<int16_t[]>(count);
     for (size_t i = 0; i < count; ++i)
-        m_filterbank[i] = word(2 + i);
+        rows[i] = word(2 + i);
+    m_filterbank = std::move(rows);
     m_nt = nt;
     m_nf = nf;
     return true;
@@ -43,11 +44,20 @@ bool CBank::Init(const int16_t* rows, int nf, int nt)
     if (!rows || nf <= 0 || nt <= 0)
         return false;
     const size_t count = static_cast<size_t>(nt) * static_cast<size_t>(nf);
-    m_filterbank = std::make_unique<int16_t[]>(count);
-    std::copy(rows, rows + count, m_filterbank.get());
+    auto copy = std::make_unique_for_overwrite<int16_t[]>(count);
+    std::copy(rows, rows + count, copy.get());
+    m_filterbank = std::move(copy);
     m_nt = nt;
     m_nf = nf;
     return true;
+}
+
+void CBank::Share(const CBank& other)
+{
+    Clear();
+    m_filterbank = other.m_filterbank;
+    m_nf = other.m_nf;
+    m_nt = other.m_nt;
 }
 
 } // namespace lw

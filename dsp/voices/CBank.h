@@ -9,7 +9,8 @@
 // an empty bank, or a row the bank does not have, plays silence.
 //
 // Loaded once at start-up (Init allocates); the render thread only reads the
-// rows and moves m_t.
+// rows and moves m_t. The rows never change once loaded, so the units of one
+// host share them (Share) and keep only their own play position.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,8 @@ public:
     // Rows from samples already in memory (nf rows of nt samples, row-major);
     // counts of zero or below give an empty bank.
     bool Init(const int16_t* rows, int nf, int nt);
+    // The rows of `other`, without a copy; the play position starts afresh.
+    void Share(const CBank& other);
 
     bool Empty() const { return m_nf <= 0 || m_nt <= 0 || !m_filterbank; }
     // Row w, or null when the bank has no such row.
@@ -40,7 +43,7 @@ public:
 
     int32_t m_nf = 0;                         // number of rows
     int32_t m_nt = 0;                         // samples per row
-    std::unique_ptr<int16_t[]> m_filterbank;  // m_nf x m_nt samples, row-major
+    std::shared_ptr<const int16_t[]> m_filterbank; // m_nf x m_nt samples, row-major
     int32_t m_t = 0;                          // play position, shared by all rows
     int32_t m_user = 0;                       // cleared on load
 

@@ -49,17 +49,14 @@ void CSynth::Init(const void* samples, int n, bool sixteenBit)
     if (!samples)
         n = 0;
     n = std::clamp(n, 0, kMaxLoop);
-    if (n != m_n) {
-        for (auto& b : m_buf)
-            b.reset();
-        m_n = n;
-        if (n > 0)
-            for (auto& b : m_buf)
-                b = std::make_unique<float[]>(static_cast<size_t>(n));
-    }
+    m_loop.reset();
+    m_n = n;
     Clean();
     if (n == 0)
         return;
+    auto loop = std::make_shared<Copies>();
+    for (auto& b : loop->buf)
+        b = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(n));
 
     auto sample = [&](int i) {
         return sixteenBit ? static_cast<float>(static_cast<const short*>(samples)[i]) * (1.0f / 32768.0f)
@@ -71,17 +68,25 @@ void CSynth::Init(const void* samples, int n, bool sixteenBit)
     auto run = [&](int i, bool store) {
         float v = sample(i);
         if (store)
-            m_buf[0][i] = v;
+            loop->buf[0][i] = v;
         for (int s = 0; s < kCopies - 1; ++s) {
             v = st[s].Run(kStages[s], v);
             if (store)
-                m_buf[s + 1][i] = v;
+                loop->buf[s + 1][i] = v;
         }
     };
     for (int i = std::max(0, n - 100); i < n; ++i)
         run(i, false);
     for (int i = 0; i < n; ++i)
         run(i, true);
+    m_loop = std::move(loop);
+}
+
+void CSynth::Share(const CSynth& other)
+{
+    m_loop = other.m_loop;
+    m_n = m_loop ? other.m_n : 0;
+    Clean();
 }
 
 void CSynth::Clean()
@@ -127,7 +132,7 @@ void CSynth::Play(float* out, int n, float ratio, uint32_t& position, bool add) 
         return;
     }
     const float c = FoldRatio(ratio);
-    const float* buf = m_buf[CopyForSpeed(c)].get();
+    const float* buf = m_loop->buf[CopyForSpeed(c)].get();
     const uint32_t total = static_cast<uint32_t>(m_n) * 1024u;
     const auto step = static_cast<uint32_t>(std::lround(c * 1024.0f));
     uint32_t p = position < total ? position : 0;

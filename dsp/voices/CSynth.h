@@ -4,6 +4,8 @@
 // keeps seven copies of the loop, each low-passed an octave further, so that
 // every playback ratio reads a copy whose content stays below the output's
 // Nyquist frequency. Init allocates (set-up time only); Act allocates nothing.
+// The copies never change once made, so every player of the same loop (one
+// per unit in a host) can share them: Share takes another player's loop.
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +29,8 @@ public:
     // sixteenBit false: the samples are floats. n <= 0 (or no samples) leaves
     // the player empty: it then plays silence.
     void Init(const void* samples, int n, bool sixteenBit);
+    // The same loop as `other`, without a copy; the voices start afresh.
+    void Share(const CSynth& other);
     // Forgets the voices (the next ones start at the loop's beginning); the
     // loop stays.
     void Clean();
@@ -49,10 +53,14 @@ private:
     static int CopyForSpeed(float speed);
     void Play(float* out, int n, float ratio, uint32_t& position, bool add) const;
 
+    struct Copies {
+        std::unique_ptr<float[]> buf[kCopies];
+    };
+
     int32_t m_n = 0;
     int32_t m_npf = 0;
     uint32_t m_iplay[kMaxVoices] = {};
-    std::unique_ptr<float[]> m_buf[kCopies];
+    std::shared_ptr<const Copies> m_loop;
 };
 
 } // namespace lw
