@@ -567,7 +567,15 @@ const void* GetExtension(const clap_plugin_t* p, const char* id)
     return nullptr;
 }
 
-void OnMainThread(const clap_plugin_t*) {}
+// Host main thread, after request_callback. While an editor has made the
+// host's GUI thread the unit's main thread, this is one more chance to pump;
+// otherwise our private thread pumps and this has nothing to do.
+void OnMainThread(const clap_plugin_t*)
+{
+    CMainQueue& queue = CMainQueue::Get();
+    if (queue.IsMainThread())
+        queue.Pump();
+}
 
 // --- factory and entry
 

@@ -22,6 +22,11 @@ void CMainQueue::AttachToCurrentThread()
     m_mainThread.store(std::this_thread::get_id());
 }
 
+void CMainQueue::AttachTo(std::thread::id owner)
+{
+    m_mainThread.store(owner);
+}
+
 bool CMainQueue::IsMainThread() const
 {
     return m_mainThread.load() == std::this_thread::get_id();
@@ -56,8 +61,9 @@ void CMainQueue::ForgetRealtime(const void* context)
 
 int CMainQueue::Pump()
 {
-    if (m_mainThread.load() == std::thread::id{})
-        AttachToCurrentThread();
+    std::thread::id none{};
+    if (!m_mainThread.compare_exchange_strong(none, std::this_thread::get_id()) && !IsMainThread())
+        return 0;
 
     int count = 0;
     RealtimePost post{};

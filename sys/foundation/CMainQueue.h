@@ -26,10 +26,16 @@ public:
     // The process-wide queue.
     static CMainQueue& Get();
 
-    // Main thread: declares the calling thread the one that pumps the queue.
+    // Main thread: declares the calling thread the one that pumps the queue
+    // (its owner). Exactly one thread owns the queue at a time; ownership
+    // moves only while neither side pumps (see CMainQueueThread).
     void AttachToCurrentThread();
-    // Any thread.
+    // Any thread, while the thread named is not pumping: makes it the owner.
+    void AttachTo(std::thread::id owner);
+    // Any thread: whether the calling thread owns the queue.
     bool IsMainThread() const;
+    // Any thread: whether the thread named owns it.
+    bool IsOwner(std::thread::id thread) const { return m_mainThread.load() == thread; }
 
     // Any non-real-time thread: run task on the main thread at the next pump.
     void Post(Task task);
@@ -44,6 +50,9 @@ public:
 
     // Main thread: runs everything that is due, in order of posting; returns
     // the number of tasks run. Tasks posted while pumping run at the next pump.
+    // A thread that does not own the queue runs nothing (0): a task never runs
+    // twice or out of order because two threads pumped at once. With no owner
+    // yet, the first thread to pump becomes it.
     int Pump();
     // Main thread: pumps for the given time, sleeping briefly between pumps.
     void RunFor(double seconds);

@@ -7,6 +7,12 @@
 //
 // Process-wide and shared by every instance: the first Acquire starts it, the
 // last Release stops it.
+//
+// While an editor is open the host's GUI thread is the main thread instead:
+// it calls TakeOver, then pumps the queue from its own timer or idle call,
+// and GiveBack when the last editor closes. The hand-over waits until the
+// private thread is between pumps, so every posted task runs once, in order,
+// on whichever thread owns the queue at that moment.
 
 #include <functional>
 
@@ -20,6 +26,14 @@ public:
     // Any non-real-time thread: runs task on the main thread and waits for it
     // (at once when already there).
     static void RunSync(const std::function<void()>& task);
+
+    // Host GUI thread: it becomes the main thread and pumps from now on; the
+    // private thread (if running) parks. Counted: nested calls from the same
+    // thread need as many GiveBack calls.
+    static void TakeOver();
+    // The thread that took over: after the last GiveBack it no longer owns
+    // the queue and must not pump; the private thread pumps again.
+    static void GiveBack();
 };
 
 } // namespace lw
