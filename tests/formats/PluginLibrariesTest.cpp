@@ -108,8 +108,10 @@ TEST(PluginLibraries, NeitherPluginLinksFfmpegJackOrAlsa)
         std::vector<std::string> needed;
         char line[1024];
         while (std::fgets(line, sizeof line, pipe))
-            if (std::string(line).find("(NEEDED)") != std::string::npos)
-                needed.emplace_back(line);
+            if (const std::string text = line; text.find("(NEEDED)") != std::string::npos) {
+                const size_t from = text.find('['), to = text.find(']');
+                needed.push_back(from < to && to != std::string::npos ? text.substr(from + 1, to - from - 1) : text);
+            }
         ASSERT_EQ(pclose(pipe), 0) << "readelf could not read " << plugin;
         ASSERT_FALSE(needed.empty()) << plugin;
         EXPECT_EQ(Joined(OpenedOnUseIn(needed)), "") << plugin << " needs these to load at all";

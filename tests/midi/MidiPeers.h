@@ -4,7 +4,7 @@
 // MIDI output port, on JACK or on the ALSA sequencer, that comes and goes
 // and sends notes.
 
-#include "support/JackServer.h"
+#include "tests/support/JackServer.h"
 #include "sys/foundation/CMainQueue.h"
 #include "sys/midi/CMidiSystem.h"
 
