@@ -86,6 +86,7 @@ void BM_MidiLatencyFromAnotherProcess(benchmark::State& state)
             Sender(go[0], report[1]);
         Arrivals arrivals;
         CMidiReceiver receiver;
+        CMidiReceiver::SetDevicesAllowed(true); // as our app does
         receiver.Init(&arrivals, "Larkwell", lwtest::OnlyOn(CMidiSystemKind::Jack));
         const std::string name = "lwpeer:keys";
         const bool seen = lwtest::WaitFor([&] {

@@ -34,7 +34,7 @@ void CMidiReceiver::Init(CMidiReceiverListener* listener, const std::string& own
     m_connectedName = "None";
     m_channels.store(0);
     m_decoder.Reset();
-    if (!listener)
+    if (!listener || !DevicesAllowed())
         return;
 
     m_listener = listener;

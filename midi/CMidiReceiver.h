@@ -63,16 +63,17 @@ public:
     // on each available system and our input port, named ownInputName or,
     // when another program's port already has that name, "name (2)",
     // "name (3)" ...; then connected to None, channel filter 0. Without a
-    // listener it stops after the tear-down. Without any MIDI system (no
-    // sequencer, no JACK server) the receiver stays uninitialised;
-    // System().Error(...) says why.
+    // listener, or with devices not allowed (below), it stops after the
+    // tear-down. Without any MIDI system (no sequencer, no JACK server) the
+    // receiver stays uninitialised; System().Error(...) says why.
     void Init(CMidiReceiverListener* listener, const std::string& ownInputName = "Larkwell",
         const CMidiSystem::Options& options = {});
     bool Inited() const { return m_system.IsOpen(); }
     // [main thread, before any unit starts] Whether receivers of this process
-    // open MIDI devices at all. The offline renderer takes its notes from a
-    // file and turns it off: no client of its own on the sequencer or on
-    // JACK, and nothing printed by their libraries. On by default.
+    // open MIDI devices at all. Off by default: a plug-in takes its MIDI from
+    // its host and the renderer from a file, and neither opens a client of
+    // its own on the sequencer or on JACK (nor loads their libraries). Our
+    // app turns it on. While off, Init tears down and opens nothing.
     static void SetDevicesAllowed(bool allowed) { s_devicesAllowed.store(allowed); }
     static bool DevicesAllowed() { return s_devicesAllowed.load(); }
     // [main thread] Init without a listener.
@@ -109,7 +110,7 @@ public:
     std::string m_connectedName = "None";   // [main thread]
 
 private:
-    static inline std::atomic<bool> s_devicesAllowed{true};
+    static inline std::atomic<bool> s_devicesAllowed{false};
 
     void MidiReceived(double hostSeconds, const uint8_t* bytes, size_t count) override;
     void MidiSetupChanged() override;

@@ -14,6 +14,8 @@
 
 namespace lw {
 
+struct JackLibrary;
+
 struct CAudioPortInfo {
     std::string name;                 // the full JACK name, "system:capture_1"
     std::vector<std::string> aliases; // what the driver or PipeWire adds: "alsa_pcm:hw:PCH:out1"
@@ -23,7 +25,8 @@ struct CAudioPortInfo {
 class CJackRoutes {
 public:
     // A client of the running server under that name; null when no server
-    // runs (nothing is started on our behalf).
+    // runs or JACK is not installed (nothing is started on our behalf).
+    // libjack is opened by the first call.
     static std::unique_ptr<CJackRoutes> Open(const std::string& clientName);
     ~CJackRoutes();
     CJackRoutes(const CJackRoutes&) = delete;
@@ -39,7 +42,8 @@ public:
     bool ConnectOnly(const std::string& ours, const std::string& theirs);
 
 private:
-    explicit CJackRoutes(void* client) : m_client(client) {}
+    CJackRoutes(const JackLibrary& jack, void* client) : m_jack(&jack), m_client(client) {}
+    const JackLibrary* m_jack;
     void* m_client; // jack_client_t
 };
 

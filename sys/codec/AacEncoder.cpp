@@ -1,12 +1,6 @@
 #include "sys/codec/AacEncoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/opt.h>
-}
+#include "sys/codec/AvLibrary.h"
 
 #include <algorithm>
 
@@ -14,16 +8,19 @@ namespace lw {
 
 namespace {
 
-std::string AvError(int code)
+std::string AvError(const AvLibrary& av, int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    av.av_strerror(code, text, sizeof text);
     return text;
 }
 
 } // namespace
 
 struct CAacEncoder::State {
+    explicit State(const AvLibrary& library) : av(library) {}
+
+    const AvLibrary& av;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
@@ -38,13 +35,13 @@ struct CAacEncoder::State {
         // An abandoned encoder would complain of the frames it still holds.
         if (codec)
             codec->log_level_offset = AV_LOG_TRACE;
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
+        av.av_frame_free(&frame);
+        av.av_packet_free(&packet);
+        av.avcodec_free_context(&codec);
         if (format) {
             if (format->pb)
-                avio_closep(&format->pb);
-            avformat_free_context(format);
+                av.avio_closep(&format->pb);
+            av.avformat_free_context(format);
         }
     }
 };
@@ -69,23 +66,30 @@ bool CAacEncoder::Open(const std::string& path, int rate, int channels, int bitR
         error = "a bit rate of " + std::to_string(bitRate) + " makes no sense";
         return false;
     }
-    const AVCodec* encoder = avcodec_find_encoder_by_name("aac");
+    std::string missing;
+    const AvLibrary* library = LoadAvLibrary(missing);
+    if (!library) {
+        error = "cannot write '" + path + "': AAC needs FFmpeg, which cannot be loaded (" + missing + ")";
+        return false;
+    }
+    const AvLibrary& av = *library;
+    const AVCodec* encoder = av.avcodec_find_encoder_by_name("aac");
     if (!encoder) {
         error = "this FFmpeg has no AAC encoder";
         return false;
     }
-    auto s = std::make_unique<State>();
+    auto s = std::make_unique<State>(av);
     s->channels = channels;
     // "ipod" is FFmpeg's name for the .m4a flavour of MPEG-4 (brand "M4A ").
-    int r = avformat_alloc_output_context2(&s->format, nullptr, "ipod", path.c_str());
+    int r = av.avformat_alloc_output_context2(&s->format, nullptr, "ipod", path.c_str());
     if (r < 0 || !s->format) {
-        error = "cannot set up an MPEG-4 file: " + AvError(r);
+        error = "cannot set up an MPEG-4 file: " + AvError(av, r);
         return false;
     }
-    s->stream = avformat_new_stream(s->format, nullptr);
-    s->codec = avcodec_alloc_context3(encoder);
-    s->frame = av_frame_alloc();
-    s->packet = av_packet_alloc();
+    s->stream = av.avformat_new_stream(s->format, nullptr);
+    s->codec = av.avcodec_alloc_context3(encoder);
+    s->frame = av.av_frame_alloc();
+    s->packet = av.av_packet_alloc();
     if (!s->stream || !s->codec || !s->frame || !s->packet) {
         error = "out of memory setting up the AAC encoder";
         return false;
@@ -93,23 +97,23 @@ bool CAacEncoder::Open(const std::string& path, int rate, int channels, int bitR
     AVCodecContext* c = s->codec;
     c->sample_fmt = AV_SAMPLE_FMT_FLTP;
     c->sample_rate = rate;
-    av_channel_layout_default(&c->ch_layout, channels);
+    av.av_channel_layout_default(&c->ch_layout, channels);
     c->bit_rate = bitRate > 0 ? bitRate : 64000LL * channels;
     c->time_base = AVRational{1, rate};
     if (s->format->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(c->priv_data, "aac_coder", "fast", 0);
+    av.av_opt_set(c->priv_data, "aac_coder", "fast", 0);
     // The encoder reports its average quantiser at the end as information;
     // one level down it stays off stderr, while warnings still show.
     c->log_level_offset = AV_LOG_VERBOSE - AV_LOG_INFO;
-    r = avcodec_open2(c, encoder, nullptr);
+    r = av.avcodec_open2(c, encoder, nullptr);
     if (r < 0) {
-        error = "cannot set up the AAC encoder: " + AvError(r);
+        error = "cannot set up the AAC encoder: " + AvError(av, r);
         return false;
     }
-    r = avcodec_parameters_from_context(s->stream->codecpar, c);
+    r = av.avcodec_parameters_from_context(s->stream->codecpar, c);
     if (r < 0) {
-        error = "cannot set up the AAC encoder: " + AvError(r);
+        error = "cannot set up the AAC encoder: " + AvError(av, r);
         return false;
     }
     s->stream->time_base = c->time_base;
@@ -117,20 +121,20 @@ bool CAacEncoder::Open(const std::string& path, int rate, int channels, int bitR
     s->frame->format = c->sample_fmt;
     s->frame->sample_rate = rate;
     s->frame->nb_samples = c->frame_size;
-    av_channel_layout_copy(&s->frame->ch_layout, &c->ch_layout);
-    r = av_frame_get_buffer(s->frame, 0);
+    av.av_channel_layout_copy(&s->frame->ch_layout, &c->ch_layout);
+    r = av.av_frame_get_buffer(s->frame, 0);
     if (r < 0) {
         error = "out of memory setting up the AAC encoder";
         return false;
     }
-    r = avio_open(&s->format->pb, path.c_str(), AVIO_FLAG_WRITE);
+    r = av.avio_open(&s->format->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (r < 0) {
-        error = "cannot write '" + path + "': " + AvError(r);
+        error = "cannot write '" + path + "': " + AvError(av, r);
         return false;
     }
-    r = avformat_write_header(s->format, nullptr);
+    r = av.avformat_write_header(s->format, nullptr);
     if (r < 0) {
-        error = "cannot write '" + path + "': " + AvError(r);
+        error = "cannot write '" + path + "': " + AvError(av, r);
         return false;
     }
     m_state = std::move(s);
@@ -142,9 +146,10 @@ bool CAacEncoder::Write(const float* interleaved, long frames)
     if (!m_state || m_failed)
         return false;
     State& s = *m_state;
+    const AvLibrary& av = s.av;
     const int size = s.codec->frame_size;
     while (frames > 0) {
-        if (s.fill == 0 && av_frame_make_writable(s.frame) < 0) {
+        if (s.fill == 0 && av.av_frame_make_writable(s.frame) < 0) {
             m_failed = true;
             m_failure = "out of memory while encoding";
             return false;
@@ -169,30 +174,31 @@ bool CAacEncoder::Write(const float* interleaved, long frames)
 bool CAacEncoder::EncodeFrame(bool last)
 {
     State& s = *m_state;
+    const AvLibrary& av = s.av;
     int r = 0;
     if (s.fill > 0) {
         s.frame->nb_samples = s.fill;
         s.frame->pts = s.pts;
         s.pts += s.fill;
         s.fill = 0;
-        r = avcodec_send_frame(s.codec, s.frame);
+        r = av.avcodec_send_frame(s.codec, s.frame);
         s.frame->nb_samples = s.codec->frame_size;
     }
     if (r >= 0 && last)
-        r = avcodec_send_frame(s.codec, nullptr);
+        r = av.avcodec_send_frame(s.codec, nullptr);
     while (r >= 0) {
-        r = avcodec_receive_packet(s.codec, s.packet);
+        r = av.avcodec_receive_packet(s.codec, s.packet);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
             return true;
         if (r < 0)
             break;
-        av_packet_rescale_ts(s.packet, s.codec->time_base, s.stream->time_base);
+        av.av_packet_rescale_ts(s.packet, s.codec->time_base, s.stream->time_base);
         s.packet->stream_index = s.stream->index;
-        r = av_write_frame(s.format, s.packet);
-        av_packet_unref(s.packet);
+        r = av.av_write_frame(s.format, s.packet);
+        av.av_packet_unref(s.packet);
     }
     m_failed = true;
-    m_failure = "encoding failed: " + AvError(r);
+    m_failure = "encoding failed: " + AvError(av, r);
     return false;
 }
 
@@ -202,19 +208,20 @@ bool CAacEncoder::Close(std::string& error)
         error = "no AAC file open";
         return false;
     }
+    const AvLibrary& av = m_state->av;
     bool ok = !m_failed && EncodeFrame(true);
     if (ok) {
-        const int r = av_write_trailer(m_state->format);
+        const int r = av.av_write_trailer(m_state->format);
         if (r < 0) {
             ok = false;
-            m_failure = "cannot complete the file: " + AvError(r);
+            m_failure = "cannot complete the file: " + AvError(av, r);
         }
     }
     if (m_state->format->pb) {
-        const int r = avio_closep(&m_state->format->pb);
+        const int r = av.avio_closep(&m_state->format->pb);
         if (r < 0 && ok) {
             ok = false;
-            m_failure = "cannot complete the file: " + AvError(r);
+            m_failure = "cannot complete the file: " + AvError(av, r);
         }
     }
     m_state.reset();

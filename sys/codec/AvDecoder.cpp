@@ -1,11 +1,6 @@
 #include "sys/codec/AvDecoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/avutil.h>
-#include <libavutil/error.h>
-}
+#include "sys/codec/AvLibrary.h"
 
 #include <algorithm>
 #include <vector>
@@ -23,10 +18,10 @@ constexpr int kMaxBadPackets = 64;
 // their overlap, or the first block after a seek clicks.
 constexpr long long kSeekPreroll = 4096;
 
-std::string AvError(int code)
+std::string AvError(const AvLibrary& av, int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    av.av_strerror(code, text, sizeof text);
     return text;
 }
 
@@ -50,12 +45,12 @@ void CopyAs(const AVFrame& f, bool planar, int fileChannels, int from, long n, f
 // Frames [from, from + n) of a decoded frame into interleaved floats. A
 // stream that changes its channel count midway keeps the count it began
 // with: missing channels are silent, extra ones dropped.
-void CopyOut(const AVFrame& f, int from, long n, float* out, int channels)
+void CopyOut(const AvLibrary& av, const AVFrame& f, int from, long n, float* out, int channels)
 {
     const auto format = static_cast<AVSampleFormat>(f.format);
-    const bool planar = av_sample_fmt_is_planar(format) != 0;
+    const bool planar = av.av_sample_fmt_is_planar(format) != 0;
     const int fileChannels = f.ch_layout.nb_channels;
-    switch (av_get_packed_sample_fmt(format)) {
+    switch (av.av_get_packed_sample_fmt(format)) {
     case AV_SAMPLE_FMT_FLT:
         CopyAs<float>(f, planar, fileChannels, from, n, out, channels, [](float x) { return x; });
         return;
@@ -87,6 +82,9 @@ void CopyOut(const AVFrame& f, int from, long n, float* out, int channels)
 } // namespace
 
 struct CAvDecoder::State {
+    explicit State(const AvLibrary& library) : av(library) {}
+
+    const AvLibrary& av;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
@@ -103,10 +101,10 @@ struct CAvDecoder::State {
 
     ~State()
     {
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        av.av_frame_free(&frame);
+        av.av_packet_free(&packet);
+        av.avcodec_free_context(&codec);
+        av.avformat_close_input(&format);
     }
 
     // Decodes the next frame into frame: 1 done, 0 at the end, -1 damaged.
@@ -117,7 +115,7 @@ struct CAvDecoder::State {
 int CAvDecoder::State::Next()
 {
     for (;;) {
-        int r = avcodec_receive_frame(codec, frame);
+        int r = av.avcodec_receive_frame(codec, frame);
         if (r >= 0) {
             badPackets = 0;
             framePos = 0;
@@ -129,7 +127,7 @@ int CAvDecoder::State::Next()
                     // No timestamps to place the frame by: take it as the target.
                     position = skipTo;
                 } else {
-                    const long long first = av_rescale_q(ts - startTime, timeBase, AVRational{1, codec->sample_rate});
+                    const long long first = av.av_rescale_q(ts - startTime, timeBase, AVRational{1, codec->sample_rate});
                     if (first + frame->nb_samples <= skipTo)
                         continue;
                     framePos = static_cast<int>(std::max(0LL, skipTo - first));
@@ -148,19 +146,19 @@ int CAvDecoder::State::Next()
         }
         if (draining)
             return 0;
-        r = av_read_frame(format, packet);
+        r = av.av_read_frame(format, packet);
         if (r < 0) {
             // The end, or where a cut-short file stops: what it holds is read.
-            avcodec_send_packet(codec, nullptr);
+            av.avcodec_send_packet(codec, nullptr);
             draining = true;
             continue;
         }
         if (packet->stream_index != stream) {
-            av_packet_unref(packet);
+            av.av_packet_unref(packet);
             continue;
         }
-        r = avcodec_send_packet(codec, packet);
-        av_packet_unref(packet);
+        r = av.avcodec_send_packet(codec, packet);
+        av.av_packet_unref(packet);
         if (r < 0 && r != AVERROR(EAGAIN) && ++badPackets > kMaxBadPackets)
             return -1;
     }
@@ -168,8 +166,8 @@ int CAvDecoder::State::Next()
 
 void CAvDecoder::State::Restart(long long target)
 {
-    avcodec_flush_buffers(codec);
-    av_frame_unref(frame);
+    av.avcodec_flush_buffers(codec);
+    av.av_frame_unref(frame);
     framePos = 0;
     position = target;
     skipTo = target;
@@ -190,42 +188,50 @@ void CAvDecoder::Close()
 bool CAvDecoder::Open(const std::string& path, std::string& error)
 {
     Close();
-    auto s = std::make_unique<State>();
+    std::string missing;
+    const AvLibrary* library = LoadAvLibrary(missing);
+    if (!library) {
+        error = "cannot read '" + path + "': M4A, AAC and other compressed audio need FFmpeg, which cannot be loaded ("
+            + missing + ")";
+        return false;
+    }
+    const AvLibrary& av = *library;
+    auto s = std::make_unique<State>(av);
     // Bytes no demuxer recognises come back as invalid data or as the end
     // of the file: either way no type of audio file FFmpeg knows.
-    auto reason = [](int code) {
+    auto reason = [&av](int code) {
         return code == AVERROR_INVALIDDATA || code == AVERROR_EOF ? std::string("not a type of audio file this program reads")
-                                                                  : AvError(code);
+                                                                  : AvError(av, code);
     };
-    int r = avformat_open_input(&s->format, path.c_str(), nullptr, nullptr);
+    int r = av.avformat_open_input(&s->format, path.c_str(), nullptr, nullptr);
     if (r >= 0)
-        r = avformat_find_stream_info(s->format, nullptr);
+        r = av.avformat_find_stream_info(s->format, nullptr);
     if (r < 0) {
         error = "cannot read '" + path + "': " + reason(r);
         return false;
     }
     const AVCodec* decoder = nullptr;
-    s->stream = av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    s->stream = av.av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (s->stream < 0 || !decoder) {
         error = "'" + path + "' holds no audio that can be decoded";
         return false;
     }
     AVStream* st = s->format->streams[s->stream];
-    s->codec = avcodec_alloc_context3(decoder);
-    s->packet = av_packet_alloc();
-    s->frame = av_frame_alloc();
+    s->codec = av.avcodec_alloc_context3(decoder);
+    s->packet = av.av_packet_alloc();
+    s->frame = av.av_frame_alloc();
     if (!s->codec || !s->packet || !s->frame) {
         error = "out of memory opening '" + path + "'";
         return false;
     }
-    r = avcodec_parameters_to_context(s->codec, st->codecpar);
+    r = av.avcodec_parameters_to_context(s->codec, st->codecpar);
     if (r >= 0) {
         // Timestamps of decoded frames in the stream's units, to place them after a seek.
         s->codec->pkt_timebase = st->time_base;
-        r = avcodec_open2(s->codec, decoder, nullptr);
+        r = av.avcodec_open2(s->codec, decoder, nullptr);
     }
     if (r < 0) {
-        error = "cannot decode '" + path + "': " + AvError(r);
+        error = "cannot decode '" + path + "': " + AvError(av, r);
         return false;
     }
     const int rate = s->codec->sample_rate;
@@ -242,11 +248,11 @@ bool CAvDecoder::Open(const std::string& path, std::string& error)
     // is only a guess and cuts nothing.
     long long declared = 0;
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
-        declared = av_rescale_q(st->duration, st->time_base, AVRational{1, rate});
+        declared = av.av_rescale_q(st->duration, st->time_base, AVRational{1, rate});
         if (s->format->duration_estimation_method == AVFMT_DURATION_FROM_STREAM)
             s->limit = declared;
     } else if (s->format->duration != AV_NOPTS_VALUE && s->format->duration > 0) {
-        declared = av_rescale(s->format->duration, rate, AV_TIME_BASE);
+        declared = av.av_rescale(s->format->duration, rate, AV_TIME_BASE);
     }
     m_state = std::move(s);
     m_rate = rate;
@@ -272,7 +278,7 @@ bool CAvDecoder::Open(const std::string& path, std::string& error)
 bool CAvDecoder::Rewind()
 {
     State& s = *m_state;
-    if (av_seek_frame(s.format, s.stream, s.startTime, AVSEEK_FLAG_BACKWARD) < 0)
+    if (s.av.av_seek_frame(s.format, s.stream, s.startTime, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
     s.Restart(0);
     return true;
@@ -292,7 +298,7 @@ long CAvDecoder::Read(float* interleaved, long frames)
             long n = std::min<long>(avail, frames - done);
             if (s.limit >= 0)
                 n = static_cast<long>(std::min<long long>(n, s.limit - s.position));
-            CopyOut(*s.frame, s.framePos, n, interleaved + done * m_channels, m_channels);
+            CopyOut(s.av, *s.frame, s.framePos, n, interleaved + done * m_channels, m_channels);
             s.framePos += static_cast<int>(n);
             s.position += n;
             done += n;
@@ -306,7 +312,7 @@ long CAvDecoder::Read(float* interleaved, long frames)
             return done > 0 ? done : -1;
         }
         if (got == 0) {
-            av_frame_unref(s.frame);
+            s.av.av_frame_unref(s.frame);
             s.ended = true;
         }
     }
@@ -319,13 +325,18 @@ bool CAvDecoder::Seek(long long frame)
         return false;
     State& s = *m_state;
     const long long from = std::max(0LL, frame - kSeekPreroll);
-    const int64_t ts = av_rescale_q(from, AVRational{1, m_rate}, s.timeBase) + s.startTime;
-    if (av_seek_frame(s.format, s.stream, ts, AVSEEK_FLAG_BACKWARD) < 0)
+    const int64_t ts = s.av.av_rescale_q(from, AVRational{1, m_rate}, s.timeBase) + s.startTime;
+    if (s.av.av_seek_frame(s.format, s.stream, ts, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
     s.Restart(frame);
     return true;
 }
 
-void SilenceCodecMessages() { av_log_set_level(AV_LOG_QUIET); }
+void SilenceCodecMessages()
+{
+    std::string missing;
+    if (const AvLibrary* av = LoadAvLibrary(missing))
+        av->av_log_set_level(AV_LOG_QUIET);
+}
 
 } // namespace lw

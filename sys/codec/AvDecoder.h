@@ -25,7 +25,8 @@ public:
     CAvDecoder& operator=(const CAvDecoder&) = delete;
 
     // False, with a one-line reason in error, when the file holds no audio
-    // stream FFmpeg can decode.
+    // stream FFmpeg can decode, or FFmpeg cannot be loaded (the reason names
+    // the library). FFmpeg is opened by the first call.
     bool Open(const std::string& path, std::string& error);
     void Close();
     bool IsOpen() const { return m_state != nullptr; }
@@ -52,7 +53,8 @@ private:
 };
 
 // Keeps FFmpeg's own diagnostics (damaged packets, clamped settings) off
-// stderr, for the whole process: batch tools and fuzzing.
+// stderr, for the whole process: batch tools and fuzzing. Opens FFmpeg
+// (nothing happens where it cannot be opened).
 void SilenceCodecMessages();
 
 } // namespace lw

@@ -12,9 +12,10 @@
 // delivered).
 
 #include "sys/foundation/CHostClock.h"
+#include "sys/midi/AlsaLibrary.h"
 #include "sys/midi/MidiBackend.h"
 
-#include <alsa/asoundlib.h>
+#include <alloca.h>
 #include <cstring>
 #include <unistd.h>
 
@@ -35,9 +36,9 @@ constexpr unsigned kMidiPortTypes = SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_POR
 // parameter number event is four controller messages, 12 bytes.
 constexpr size_t kMaxEventBytes = 32;
 
-std::string AlsaError(const char* what, int err)
+std::string AlsaError(const AlsaLibrary& alsa, const char* what, int err)
 {
-    return std::string("ALSA sequencer not available: ") + what + ": " + snd_strerror(err);
+    return std::string("ALSA sequencer not available: ") + what + ": " + alsa.snd_strerror(err);
 }
 
 class CAlsaMidi final : public CMidiSystem::Backend {
@@ -45,9 +46,9 @@ public:
     ~CAlsaMidi() override
     {
         if (m_parser)
-            snd_midi_event_free(m_parser);
+            m_alsa->snd_midi_event_free(m_parser);
         if (m_seq)
-            snd_seq_close(m_seq);
+            m_alsa->snd_seq_close(m_seq);
     }
 
     bool Open(const std::string& clientName, std::string& error)
@@ -58,30 +59,36 @@ public:
             error = std::string("ALSA sequencer not available: /dev/snd/seq: ") + std::strerror(errno);
             return false;
         }
-        int err = snd_seq_open(&m_seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
+        std::string missing;
+        m_alsa = LoadAlsaLibrary(missing);
+        if (!m_alsa) {
+            error = "ALSA sequencer not available: " + missing;
+            return false;
+        }
+        int err = m_alsa->snd_seq_open(&m_seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
         if (err < 0) {
             m_seq = nullptr;
-            error = std::string("ALSA sequencer not available: ") + snd_strerror(err);
+            error = std::string("ALSA sequencer not available: ") + m_alsa->snd_strerror(err);
             return false;
         }
-        snd_seq_set_client_name(m_seq, clientName.c_str());
-        m_self = snd_seq_client_id(m_seq);
-        m_announcePort = snd_seq_create_simple_port(m_seq, "announcements",
+        m_alsa->snd_seq_set_client_name(m_seq, clientName.c_str());
+        m_self = m_alsa->snd_seq_client_id(m_seq);
+        m_announcePort = m_alsa->snd_seq_create_simple_port(m_seq, "announcements",
             SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT, SND_SEQ_PORT_TYPE_APPLICATION);
         if (m_announcePort < 0) {
-            error = AlsaError("no port", m_announcePort);
+            error = AlsaError(*m_alsa, "no port", m_announcePort);
             return false;
         }
-        if ((err = snd_seq_connect_from(m_seq, m_announcePort, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE)) < 0) {
-            error = AlsaError("no announcements", err);
+        if ((err = m_alsa->snd_seq_connect_from(m_seq, m_announcePort, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE)) < 0) {
+            error = AlsaError(*m_alsa, "no announcements", err);
             return false;
         }
-        if ((err = snd_midi_event_new(kMaxEventBytes, &m_parser)) < 0) {
+        if ((err = m_alsa->snd_midi_event_new(kMaxEventBytes, &m_parser)) < 0) {
             m_parser = nullptr;
-            error = AlsaError("no event decoder", err);
+            error = AlsaError(*m_alsa, "no event decoder", err);
             return false;
         }
-        snd_midi_event_no_status(m_parser, 1); // every message with its status byte
+        m_alsa->snd_midi_event_no_status(m_parser, 1); // every message with its status byte
         return true;
     }
 
@@ -90,7 +97,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_inputPort >= 0)
             return true;
-        m_inputPort = snd_seq_create_simple_port(m_seq, name.c_str(), kDestinationCaps,
+        m_inputPort = m_alsa->snd_seq_create_simple_port(m_seq, name.c_str(), kDestinationCaps,
             SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
         return m_inputPort >= 0;
     }
@@ -117,21 +124,21 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_inputPort < 0)
             return false;
-        const int err = snd_seq_connect_from(m_seq, m_inputPort, Client(endpoint), Port(endpoint));
+        const int err = m_alsa->snd_seq_connect_from(m_seq, m_inputPort, Client(endpoint), Port(endpoint));
         return err >= 0 || err == -EBUSY; // already connected
     }
 
     bool Disconnect(uint64_t endpoint) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_inputPort >= 0 && snd_seq_disconnect_from(m_seq, m_inputPort, Client(endpoint), Port(endpoint)) >= 0;
+        return m_inputPort >= 0 && m_alsa->snd_seq_disconnect_from(m_seq, m_inputPort, Client(endpoint), Port(endpoint)) >= 0;
     }
 
     int PollDescriptors(pollfd* fds, int max) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        const int n = std::min(snd_seq_poll_descriptors_count(m_seq, POLLIN), max);
-        return n > 0 ? snd_seq_poll_descriptors(m_seq, fds, static_cast<unsigned>(n), POLLIN) : 0;
+        const int n = std::min(m_alsa->snd_seq_poll_descriptors_count(m_seq, POLLIN), max);
+        return n > 0 ? m_alsa->snd_seq_poll_descriptors(m_seq, fds, static_cast<unsigned>(n), POLLIN) : 0;
     }
 
     bool Drain(CMidiSystemListener& listener) override
@@ -143,7 +150,7 @@ public:
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 snd_seq_event_t* ev = nullptr;
-                const int err = snd_seq_event_input(m_seq, &ev);
+                const int err = m_alsa->snd_seq_event_input(m_seq, &ev);
                 if (err == -ENOSPC)
                     continue; // the kernel's queue overflowed; what was lost is lost
                 if (err < 0 || !ev)
@@ -164,7 +171,7 @@ public:
                 }
                 if (ev->dest.port != m_inputPort)
                     continue;
-                count = snd_midi_event_decode(m_parser, bytes, sizeof bytes, ev);
+                count = m_alsa->snd_midi_event_decode(m_parser, bytes, sizeof bytes, ev);
             }
             if (count > 0)
                 listener.MidiReceived(CHostClock::Seconds(), bytes, static_cast<size_t>(count));
@@ -182,29 +189,30 @@ private:
     void ForEachPort(unsigned caps, Fn&& fn, bool withOwn = false)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        snd_seq_client_info_t* clientInfo = nullptr;
-        snd_seq_port_info_t* portInfo = nullptr;
-        snd_seq_client_info_alloca(&clientInfo);
-        snd_seq_port_info_alloca(&portInfo);
-        snd_seq_client_info_set_client(clientInfo, -1);
-        while (snd_seq_query_next_client(m_seq, clientInfo) >= 0) {
-            const int client = snd_seq_client_info_get_client(clientInfo);
+        // What alsa-lib's _alloca macros do, through the table.
+        const size_t clientSize = m_alsa->snd_seq_client_info_sizeof(), portSize = m_alsa->snd_seq_port_info_sizeof();
+        auto* clientInfo = static_cast<snd_seq_client_info_t*>(std::memset(alloca(clientSize), 0, clientSize));
+        auto* portInfo = static_cast<snd_seq_port_info_t*>(std::memset(alloca(portSize), 0, portSize));
+        m_alsa->snd_seq_client_info_set_client(clientInfo, -1);
+        while (m_alsa->snd_seq_query_next_client(m_seq, clientInfo) >= 0) {
+            const int client = m_alsa->snd_seq_client_info_get_client(clientInfo);
             if (client == SND_SEQ_CLIENT_SYSTEM || (client == m_self && !withOwn))
                 continue;
-            snd_seq_port_info_set_client(portInfo, client);
-            snd_seq_port_info_set_port(portInfo, -1);
-            while (snd_seq_query_next_port(m_seq, portInfo) >= 0) {
-                const unsigned portCaps = snd_seq_port_info_get_capability(portInfo);
+            m_alsa->snd_seq_port_info_set_client(portInfo, client);
+            m_alsa->snd_seq_port_info_set_port(portInfo, -1);
+            while (m_alsa->snd_seq_query_next_port(m_seq, portInfo) >= 0) {
+                const unsigned portCaps = m_alsa->snd_seq_port_info_get_capability(portInfo);
                 if ((portCaps & caps) != caps || (portCaps & SND_SEQ_PORT_CAP_NO_EXPORT)
-                    || !(snd_seq_port_info_get_type(portInfo) & kMidiPortTypes))
+                    || !(m_alsa->snd_seq_port_info_get_type(portInfo) & kMidiPortTypes))
                     continue;
-                fn(client, snd_seq_port_info_get_port(portInfo), snd_seq_client_info_get_name(clientInfo),
-                    snd_seq_port_info_get_name(portInfo));
+                fn(client, m_alsa->snd_seq_port_info_get_port(portInfo), m_alsa->snd_seq_client_info_get_name(clientInfo),
+                    m_alsa->snd_seq_port_info_get_name(portInfo));
             }
         }
     }
 
     std::mutex m_mutex;
+    const AlsaLibrary* m_alsa = nullptr; // set by Open
     snd_seq_t* m_seq = nullptr;
     snd_midi_event_t* m_parser = nullptr;
     int m_self = -1;

@@ -75,7 +75,7 @@ public:
     // [main thread] Opens a client on each system asked for that is
     // available and starts the MIDI thread. True when at least one opened;
     // Error() says why one did not ("ALSA sequencer not available: ...",
-    // "JACK server not available: ...").
+    // "MIDI input from JACK is off: no JACK server runs").
     bool Open(const Options& options, CMidiSystemListener& listener);
     // [main thread] Stops the MIDI thread (no call reaches the listener
     // afterwards) and closes the clients with their ports and connections.

@@ -12,13 +12,10 @@
 
 #include "sys/foundation/CHostClock.h"
 #include "sys/foundation/CRealtimeRing.h"
+#include "sys/jack/JackLibrary.h"
 #include "sys/midi/MidiBackend.h"
 
-#include <jack/jack.h>
-#include <jack/midiport.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <map>
 #include <unistd.h>
 
@@ -44,28 +41,24 @@ public:
     ~CJackMidi() override
     {
         if (m_client) {
-            jack_deactivate(m_client);
-            jack_client_close(m_client);
+            m_jack->jack_deactivate(m_client);
+            m_jack->jack_client_close(m_client);
         }
     }
 
     bool Open(const std::string& clientName, std::string& error)
     {
-        jack_status_t status{};
-        m_client = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
+        m_client = OpenJackClient(clientName, m_jack, error);
         if (!m_client) {
-            char code[16];
-            std::snprintf(code, sizeof code, "0x%x", static_cast<unsigned>(status));
-            error = std::string("JACK server not available: ")
-                + ((status & JackServerFailed) ? "no server is running" : std::string("status ") + code);
+            error = "MIDI input from JACK is off: " + error;
             return false;
         }
-        jack_set_process_callback(m_client, &CJackMidi::Process, this);
-        jack_set_port_registration_callback(m_client, &CJackMidi::PortRegistered, this);
-        jack_set_port_rename_callback(m_client, &CJackMidi::PortRenamed, this);
-        jack_on_shutdown(m_client, &CJackMidi::ServerGone, this);
-        if (jack_activate(m_client) != 0) {
-            error = "JACK server not available: the client could not be activated";
+        m_jack->jack_set_process_callback(m_client, &CJackMidi::Process, this);
+        m_jack->jack_set_port_registration_callback(m_client, &CJackMidi::PortRegistered, this);
+        m_jack->jack_set_port_rename_callback(m_client, &CJackMidi::PortRenamed, this);
+        m_jack->jack_on_shutdown(m_client, &CJackMidi::ServerGone, this);
+        if (m_jack->jack_activate(m_client) != 0) {
+            error = "MIDI input from JACK is off: the JACK server would not activate our client";
             return false;
         }
         return true;
@@ -77,7 +70,7 @@ public:
             return true;
         if (!m_alive.load(std::memory_order_acquire))
             return false;
-        jack_port_t* port = jack_port_register(m_client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        jack_port_t* port = m_jack->jack_port_register(m_client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         m_input.store(port, std::memory_order_release);
         return port != nullptr;
     }
@@ -91,7 +84,7 @@ public:
 
     void DestinationNames(std::vector<std::string>& out) override
     {
-        ForEachPort(JackPortIsInput, [&](const char*, jack_port_t* port) { out.emplace_back(jack_port_short_name(port)); },
+        ForEachPort(JackPortIsInput, [&](const char*, jack_port_t* port) { out.emplace_back(m_jack->jack_port_short_name(port)); },
             true);
     }
 
@@ -101,7 +94,7 @@ public:
         jack_port_t* input = m_input.load(std::memory_order_relaxed);
         if (!name || !input || !m_alive.load(std::memory_order_acquire))
             return false;
-        const int err = jack_connect(m_client, name->c_str(), jack_port_name(input));
+        const int err = m_jack->jack_connect(m_client, name->c_str(), m_jack->jack_port_name(input));
         return err == 0 || err == EEXIST;
     }
 
@@ -110,7 +103,7 @@ public:
         const std::string* name = NameOf(endpoint);
         jack_port_t* input = m_input.load(std::memory_order_relaxed);
         return name && input && m_alive.load(std::memory_order_acquire)
-            && jack_disconnect(m_client, name->c_str(), jack_port_name(input)) == 0;
+            && m_jack->jack_disconnect(m_client, name->c_str(), m_jack->jack_port_name(input)) == 0;
     }
 
     int PollDescriptors(pollfd*, int) override { return 0; } // JACK wakes the MIDI thread through the wake descriptor
@@ -137,22 +130,22 @@ private:
         jack_port_t* input = self->m_input.load(std::memory_order_acquire);
         if (!input)
             return 0;
-        void* buffer = jack_port_get_buffer(input, frames);
-        const uint32_t count = jack_midi_get_event_count(buffer);
+        void* buffer = self->m_jack->jack_port_get_buffer(input, frames);
+        const uint32_t count = self->m_jack->jack_midi_get_event_count(buffer);
         if (count == 0)
             return 0;
         // An event's frame time, on the host clock: JACK's clock and ours
         // are read together, so only their difference matters.
-        const jack_nframes_t cycleStart = jack_last_frame_time(self->m_client);
+        const jack_nframes_t cycleStart = self->m_jack->jack_last_frame_time(self->m_client);
         const double hostNow = CHostClock::Seconds();
-        const auto jackNow = static_cast<double>(jack_get_time());
+        const auto jackNow = static_cast<double>(self->m_jack->jack_get_time());
         bool pushed = false;
         for (uint32_t i = 0; i < count; ++i) {
             jack_midi_event_t event;
-            if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0 || event.size > kMaxEventBytes)
+            if (self->m_jack->jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0 || event.size > kMaxEventBytes)
                 continue;
             CJackEvent e{};
-            const auto at = static_cast<double>(jack_frames_to_time(self->m_client, cycleStart + event.time));
+            const auto at = static_cast<double>(self->m_jack->jack_frames_to_time(self->m_client, cycleStart + event.time));
             e.hostSeconds = hostNow - (jackNow - at) * 1e-6;
             e.size = static_cast<uint8_t>(event.size);
             for (size_t b = 0; b < event.size; ++b)
@@ -186,15 +179,15 @@ private:
     {
         if (!m_alive.load(std::memory_order_acquire))
             return;
-        const char** names = jack_get_ports(m_client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
+        const char** names = m_jack->jack_get_ports(m_client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
         if (!names)
             return;
         for (const char** name = names; *name; ++name) {
-            jack_port_t* port = jack_port_by_name(m_client, *name);
-            if (port && (withOwn || !jack_port_is_mine(m_client, port)))
+            jack_port_t* port = m_jack->jack_port_by_name(m_client, *name);
+            if (port && (withOwn || !m_jack->jack_port_is_mine(m_client, port)))
                 fn(*name, port);
         }
-        jack_free(names);
+        m_jack->jack_free(names);
     }
 
     uint32_t SerialOf(const std::string& name)
@@ -212,6 +205,7 @@ private:
     }
 
     const int m_wakeFd;
+    const JackLibrary* m_jack = nullptr; // set by Open, before any callback
     jack_client_t* m_client = nullptr;
     std::atomic<jack_port_t*> m_input{nullptr};
     std::atomic<bool> m_alive{true};

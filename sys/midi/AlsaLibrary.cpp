@@ -1,0 +1,37 @@
+#include "sys/midi/AlsaLibrary.h"
+
+#include "sys/foundation/SharedLibrary.h"
+
+#include <mutex>
+
+namespace lw {
+
+namespace {
+
+constexpr const char* kSoname = "libasound.so.2";
+
+bool Load(AlsaLibrary& alsa, std::string& error)
+{
+    void* library = OpenSharedLibrary(kSoname, error);
+    if (!library)
+        return false;
+#define LW_RESOLVE(name) ResolveFunction(library, kSoname, #name, alsa.name, error) &&
+    return LW_ALSA_FUNCTIONS(LW_RESOLVE) true;
+#undef LW_RESOLVE
+}
+
+} // namespace
+
+const AlsaLibrary* LoadAlsaLibrary(std::string& error)
+{
+    static AlsaLibrary table;
+    static bool loaded = false;
+    static std::string failure;
+    static std::once_flag once;
+    std::call_once(once, [] { loaded = Load(table, failure); });
+    if (!loaded)
+        error = failure;
+    return loaded ? &table : nullptr;
+}
+
+} // namespace lw
