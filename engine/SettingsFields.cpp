@@ -1,6 +1,8 @@
 #include "engine/SettingsFields.h"
 
 #include "engine/CSettings.h"
+#include "engine/NearestName.h"
+#include "engine/Parameters.h"
 
 #include <array>
 #include <charconv>
@@ -158,6 +160,26 @@ const Field kFields[] = {
     Field::Number(&CSettings::Designer_Phase, "Designer_Phase", 0.0f, 1.0f, "phase relation, fraction"),
 };
 
+// The fields only the libraries, the screen and the unit's own MIDI input
+// read (a host's notes are never filtered by channel); every other field is
+// part of the sound.
+constexpr std::string_view kLibraryFields[] = {"presets_IncludePlayMode", "presets_IncludeKeyboard",
+    "presets_IncludeRegisters", "presets_IncludeScale", "presets_IncludeNoiseGateReduction", "samples_PlayAtLoad"};
+constexpr std::string_view kScreenFields[] = {"Enable_Intro", "Enable_Background", "presets_ShowFavorites",
+    "curset_Modified", "sampler_ShowFavorites", "sampler_EditorMini", "Panel_Top", "Panel_Bottom", "MidiChannel", "MidiSourceID",
+    "Preset_Favorite", "Sample_Favorite", "Sample_ZoomStart", "Sample_ZoomEnd"};
+
+SettingsGroup GroupOf(const Field& f)
+{
+    for (std::string_view n : kLibraryFields)
+        if (n == f.name)
+            return SettingsGroup::Library;
+    for (std::string_view n : kScreenFields)
+        if (n == f.name)
+            return SettingsGroup::Screen;
+    return SettingsGroup::Sound;
+}
+
 const Field* Find(std::string_view name)
 {
     for (const Field& f : kFields)
@@ -224,24 +246,6 @@ std::string ValueText(const CSettings& s, const Field& f)
     case Kind::Float: std::snprintf(text, sizeof text, "%g", static_cast<double>(s.*(f.f))); return text;
     }
     return "";
-}
-
-size_t EditDistance(std::string_view a, std::string_view b)
-{
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) == std::tolower(static_cast<unsigned char>(b[j - 1]));
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-            diagonal = up;
-        }
-    }
-    return row[b.size()];
 }
 
 } // namespace
@@ -341,32 +345,49 @@ void KeepSettingsInRange(CSettings& settings)
     }
 }
 
-std::string SettingsFieldsHelp()
+std::string SettingsFieldsHelp(SettingsGroup group)
 {
     const CSettings defaults;
     std::string text;
     for (const Field& f : kFields)
-        text += std::string(f.name) + "  (" + RangeText(f) + "; default " + ValueText(defaults, f) + ")\n    "
-            + f.meaning + "\n";
+        if (GroupOf(f) == group)
+            text += std::string(f.name) + "  (" + RangeText(f) + "; default " + ValueText(defaults, f) + ")\n    "
+                + f.meaning + "\n";
     return text;
+}
+
+std::string SettingsFieldOfParameter(int32_t address)
+{
+    // The switches and codes are stored in fields of their own kinds.
+    switch (address) {
+    case FourCC("Voco"): return "Voice_Mode";
+    case FourCC("PiTr"): return "Pitch_Tracking";
+    case FourCC("PiGe"): return "Pitch_Exponent";
+    case FourCC("PiCo"): return "Enable_Scale";
+    case FourCC("ScSh"): return "Scale_Shift";
+    default: break;
+    }
+    static CSettings settings;
+    const CRelaxed<float>* field = SettingsFieldOfAddress(settings, address);
+    for (const Field& f : kFields)
+        if (field && f.kind == Kind::Float && &(settings.*(f.f)) == field)
+            return f.name;
+    return "";
+}
+
+std::string SettingsFieldMeaning(std::string_view name)
+{
+    const Field* f = Find(name);
+    return f ? f->meaning : "";
 }
 
 std::string NearestSettingName(std::string_view name, const std::vector<std::string>& others)
 {
-    std::string best;
-    size_t bestDistance = std::max<size_t>(3, name.size() / 3) + 1;
-    auto consider = [&](std::string_view candidate) {
-        const size_t d = EditDistance(name, candidate);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = std::string(candidate);
-        }
-    };
+    std::vector<std::string> names;
     for (const Field& f : kFields)
-        consider(f.name);
-    for (const std::string& o : others)
-        consider(o);
-    return best;
+        names.emplace_back(f.name);
+    names.insert(names.end(), others.begin(), others.end());
+    return NearestName(name, names);
 }
 
 } // namespace lw

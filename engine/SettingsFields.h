@@ -2,6 +2,7 @@
 // The scalar fields of CSettings by name, for tools that set them from text
 // (the renderer's --set NAME=VALUE).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,21 @@ bool IsSettingsField(std::string_view name);
 // default. What outside data (a preset, a host's state) sets goes through it.
 void KeepSettingsInRange(CSettings& settings);
 
-// Every field with what it takes, its default and its meaning, for people.
-std::string SettingsFieldsHelp();
+// Who a field is for. Sound: what the unit plays. Library: what selecting a
+// library preset or sample brings along (heard once one is selected). Screen:
+// panels, favourites, the editor's zoom, and the source and channel the
+// unit's own MIDI input listens to, which no render hears.
+enum class SettingsGroup { Sound, Library, Screen };
+
+// The fields of a group with what each takes, its default (the built-in
+// setting) and its meaning, for people.
+std::string SettingsFieldsHelp(SettingsGroup group);
+
+// The field a host parameter sets ("Delay_Mix" for 'DeMi'), "" for an
+// equalizer band or an address that is no parameter.
+std::string SettingsFieldOfParameter(int32_t address);
+// A field's meaning, "" for a name that is no field.
+std::string SettingsFieldMeaning(std::string_view name);
 
 // The field name (or one of others) closest to a misspelt name, or "" when
 // none is close.

@@ -1,9 +1,11 @@
 // The renderer's command line on any words: the option parser and the
-// setting values it hands on (--set NAME=VALUE onto the settings). Each word
-// is one line of the input. A wrong word is refused with a reason.
+// setting values it hands on (--set NAME=VALUE onto the settings, --set
+// ADDR=VALUE onto a host parameter). Each word is one line of the input. A
+// wrong word is refused with a reason.
 
 #include "engine/CSettings.h"
 #include "engine/SettingsFields.h"
+#include "tools/render/ParameterValues.h"
 #include "tools/render/RenderOptions.h"
 
 #include <cstdint>
@@ -35,8 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     lw::CSettings settings;
-    for (const auto& [name, value] : options.sets)
+    for (const auto& [name, value] : options.sets) {
         if (lw::IsSettingsField(name) && !lw::SetSettingsFieldFromText(settings, name, value, error) && error.empty())
             std::abort();
+        float parameter = 0;
+        std::string why;
+        if (lw::render::IsParameterAddress(name) && !lw::render::ParameterValueFromText(name, value, parameter, why)
+            && why.empty())
+            std::abort();
+    }
     return 0;
 }

@@ -60,6 +60,8 @@ public:
     double SampleRate() const { return m_rate; }         // delivered
     double FileSampleRate() const { return m_file.SampleRate(); }
     int FileChannels() const { return m_file.Channels(); }
+    // The file announces more audio than it holds; what it holds is read.
+    bool CutShort() const { return m_file.CutShort(); }
     const std::string& Error() const { return m_error; }
     // [the reading thread] File frames read since Open in which a value
     // became silence (frames read again after a Seek count again).

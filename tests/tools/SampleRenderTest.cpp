@@ -122,3 +122,29 @@ TEST_F(SampleRender, AFileWithABadValueIsImportedWholeAndPlays)
         EXPECT_NE(out.find("1.0 s", at), std::string::npos) << "the whole file is in the sample: " << out;
     }
 }
+
+// A library sample alone: the render lasts as long as the sample and plays it
+// as the render of its file alone does, at any host rate.
+TEST_F(SampleRender, ALibrarySampleAloneRendersForItsOwnLength)
+{
+    ::setenv("XDG_DATA_HOME", Path("data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
+    const std::string tone = WriteMono("tone.wav", Sung(1.5), 44100);
+    const std::string dry = "-q --set VoiceVocoderMix=0 ";
+    std::string err;
+    ASSERT_EQ(Run(dry + "--keep-sample --sample " + tone + " " + Path("file.wav"), err), 0) << err;
+    const std::vector<float> file = Left(Path("file.wav"));
+    for (int rate : {44100, 22050}) {
+        const std::string out = Path("alone-" + std::to_string(rate) + ".wav");
+        ASSERT_EQ(Run(dry + "--host-rate " + std::to_string(rate) + " --sample TONE " + out, err), 0) << err;
+        const lw::CAudioData alone = Read(out);
+        EXPECT_EQ(alone.sampleRate, rate);
+        EXPECT_EQ(alone.Frames(), static_cast<size_t>(1.5 * rate)) << rate << " Hz";
+        const std::vector<float> left = Channel(alone, 0);
+        const size_t from = static_cast<size_t>(0.5 * rate), n = static_cast<size_t>(0.5 * rate);
+        ASSERT_GE(left.size(), from + n);
+        EXPECT_NEAR(lwtest::EstimatePitch(left.data() + from, n, rate), 220.0, 220.0 * 0.006) << rate << " Hz";
+        EXPECT_NEAR(lwtest::Db(lwtest::Rms(left.data() + from, n) / lwtest::Rms(file.data() + 22050, 22050)), 0.0, 0.5)
+            << rate << " Hz";
+    }
+}

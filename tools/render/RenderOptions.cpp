@@ -86,13 +86,15 @@ const char* RenderUsage()
 {
     return "usage: larkwell-render [options] INPUT OUTPUT\n"
            "       larkwell-render --sample FILE|NAME [options] [INPUT] OUTPUT\n"
-           "Renders an audio file through the Larkwell engine into a stereo WAV file.\n"
-           "A fresh unit starts on the factory preset CYLON SILVER (the effects) or CYLON BY\n"
-           "YOUR COMMAND (the instrument), as it does in a plug-in host.\n"
+           "Renders an audio file through the Larkwell engine into a stereo WAV file. INPUT is any\n"
+           "file --sample takes (WAV, AIFF, FLAC, Ogg, MP3, AAC in .m4a, ...), mixed to mono.\n"
+           "A fresh unit starts on the factory preset CYLON SILVER (the effects) or TEST KEYS\n"
+           "(the instrument), as it does in a plug-in host.\n"
            "\n"
            "  --preset FILE|NAME   start from a preset: an XML property list of the preset dictionary,\n"
            "                       applied as a host restores its saved state, or the name of a\n"
-           "                       preset in the library (before --set, --keys and --registers)\n"
+           "                       preset in the library, in any letter case (before --set, --keys\n"
+           "                       and --registers)\n"
            "  --plain              start from the unit's built-in settings instead (ROBOT on key 48,\n"
            "                       no effects), as a host restoring such a state would\n"
            "  --list-presets       list the preset library\n"
@@ -110,8 +112,10 @@ const char* RenderUsage()
            "                       the tape is not kept in the library\n"
            "  --set NAME=VALUE     set a setting (field name such as Voice_Mode, Delay_Mix) or a\n"
            "                       host parameter (four-character address such as DeMi); VALUE is a\n"
-           "                       number, true/false or a code such as robo; repeatable\n"
-           "  --keys K1,K2,...     latch exactly these keys (0-127, key 57 is A 220 Hz)\n"
+           "                       number, true/false or a code such as robo, within what it takes\n"
+           "                       (--list-settings); repeatable\n"
+           "  --keys K1,K2,...     latch exactly these keys (0-127, key 57 is A 220 Hz); the instrument,\n"
+           "                       which latches nothing, holds them down for the whole render\n"
            "  --registers R1,...   set exactly these registers (semitones, -24 to 24)\n"
            "  --midi FILE          play a Standard MIDI File (format 0 or 1) into the unit: notes,\n"
            "                       controllers, program changes and pitch bend at their times\n"
@@ -279,9 +283,12 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& out, s
         error = "--keep-sample needs --sample FILE";
         return false;
     }
-    // A sample file alone says how long the render is: it is also the input.
-    if (!out.sample.empty() && positional.size() == 1)
+    // A sample alone says how long the render is: a file is also the input,
+    // a library sample's length is known once the unit has its library.
+    if (!out.sample.empty() && positional.size() == 1) {
         positional.insert(positional.begin(), out.sample);
+        out.inputFromSample = true;
+    }
     if (positional.size() != 2) {
         error = positional.size() < 2 ? "INPUT and OUTPUT files are required" : "too many file arguments";
         return false;

@@ -20,6 +20,7 @@ struct Automation {
 struct RenderOptions {
     std::string kind = "aufx"; // the unit to instantiate: "aumu", "aufx" or "aumf"
     std::string input;
+    bool inputFromSample = false; // no INPUT given: the render lasts as long as the --sample
     std::string output;
     int block = 256;
     SampleFormat format = SampleFormat::Float32;

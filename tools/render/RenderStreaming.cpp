@@ -2,6 +2,7 @@
 
 #include "sys/au/AUOfflineHost.h"
 #include "sys/codec/AudioStream.h"
+#include "tools/render/RenderInput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,7 @@
 
 namespace lw::render {
 
-bool RenderStreaming(CAudioFileReader& reader, au::AUOfflineHost& host, int block, int hostRate, size_t tailFrames,
+bool RenderStreaming(RenderInput& input, au::AUOfflineHost& host, int block, int hostRate, size_t tailFrames,
     size_t expectedFrames, const std::string& path, SampleFormat format, const std::function<void(double)>& progress,
     const std::function<void()>& afterBlock, size_t& framesRead, std::string& error)
 {
@@ -18,8 +19,8 @@ bool RenderStreaming(CAudioFileReader& reader, au::AUOfflineHost& host, int bloc
     if (!writer.Open(path, hostRate, 2, format, error))
         return false;
     CStreamResampler resampler;
-    const bool convert = hostRate != reader.SampleRate();
-    if (convert && !resampler.Init(reader.SampleRate(), hostRate, error))
+    const bool convert = hostRate != input.SampleRate();
+    if (convert && !resampler.Init(input.SampleRate(), hostRate, error))
         return false;
 
     std::vector<float> chunk(8192), pending, out(2 * static_cast<size_t>(block));
@@ -57,11 +58,9 @@ bool RenderStreaming(CAudioFileReader& reader, au::AUOfflineHost& host, int bloc
 
     size_t converted = 0; // frames at the host rate the input has given
     for (bool end = false; !end;) {
-        const long got = reader.ReadMono(chunk.data(), static_cast<long>(chunk.size()));
-        if (got < 0) {
-            error = "cannot read the audio of the input";
+        const long got = input.Read(chunk.data(), static_cast<long>(chunk.size()), error);
+        if (got < 0)
             return false;
-        }
         end = got == 0;
         framesRead += static_cast<size_t>(got);
         const size_t before = pending.size();
@@ -76,7 +75,7 @@ bool RenderStreaming(CAudioFileReader& reader, au::AUOfflineHost& host, int bloc
             // The converter's last frames round either way: the output lasts
             // exactly as long as the input.
             const auto wanted = static_cast<size_t>(
-                std::llround(static_cast<double>(framesRead) * hostRate / reader.SampleRate()));
+                std::llround(static_cast<double>(framesRead) * hostRate / input.SampleRate()));
             if (converted < wanted)
                 pending.resize(pending.size() + (wanted - converted), 0.0f);
             else if (converted > wanted && converted - wanted <= pending.size() - used)

@@ -11,19 +11,18 @@
 #include <functional>
 #include <string>
 
-namespace lw {
-class CAudioFileReader;
-namespace au {
+namespace lw::au {
 class AUOfflineHost;
 }
-} // namespace lw
 
 namespace lw::render {
+
+class RenderInput;
 
 // Renders the whole input and tailFrames of silence after it into a new
 // file at path. progress gets the fraction done now and then, afterBlock
 // runs after each host block; framesRead is how much of the input there was.
-bool RenderStreaming(CAudioFileReader& reader, au::AUOfflineHost& host, int block, int hostRate, size_t tailFrames,
+bool RenderStreaming(RenderInput& input, au::AUOfflineHost& host, int block, int hostRate, size_t tailFrames,
     size_t expectedFrames, const std::string& path, SampleFormat format, const std::function<void(double)>& progress,
     const std::function<void()>& afterBlock, size_t& framesRead, std::string& error);
 

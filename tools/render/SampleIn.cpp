@@ -1,5 +1,6 @@
 #include "tools/render/SampleIn.h"
 
+#include "media/CImportReader.h"
 #include "plugin/CGlobals.h"
 #include "plugin/CUnitController.h"
 #include "storage/Identifiers.h"
@@ -105,6 +106,18 @@ bool SampleIn::Load(au::AUAudioUnit& unit, CUnitController& controller, au::AUOf
             static_cast<long long>(bad), bad == 1 ? "" : "s", fileOrName.c_str());
     host.SetPosition(0);
     return true;
+}
+
+// A sample's audio is stored as it is imported: mono floats at the import's rate.
+const int SampleIn::kRate = CImportReader::kRate;
+
+long long SampleIn::Frames() const
+{
+    if (!m_controller || !m_controller->Settings.Sample_ID)
+        return 0;
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(CUnitController::FLS_Path(*m_controller->Settings.Sample_ID), ec);
+    return ec ? 0 : static_cast<long long>(bytes / sizeof(float));
 }
 
 void SampleIn::Play()

@@ -37,6 +37,10 @@ public:
     // time 0) or selected by name. The new sample's name in name.
     bool Load(au::AUAudioUnit& unit, CUnitController& controller, au::AUOfflineHost& host, int block,
         const std::string& fileOrName, std::string& name, std::string& error);
+    // The loaded sample's length at the library's rate, kRate; 0 when its
+    // audio is missing.
+    long long Frames() const;
+    static const int kRate;
     // Starts playing at once (no notes will come to start it).
     void Play();
     // Between host blocks: an offline render outruns the disk, so it waits

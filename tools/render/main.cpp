@@ -1,23 +1,22 @@
 // larkwell-render: renders an audio file through the Larkwell unit, offline.
 
 #include "engine/HostRates.h"
-#include "engine/Parameters.h"
-#include "engine/SettingsFields.h"
 #include "plugin/CUnitController.h"
 #include "plugin/LarkwellComponents.h"
 #include "sys/archive/PlistXml.h"
 #include "sys/au/AUComponentRegistry.h"
 #include "sys/au/AUOfflineHost.h"
-#include "sys/codec/AudioFile.h"
-#include "sys/codec/AudioStream.h"
 #include "sys/foundation/CHostClock.h"
 #include "sys/foundation/CMainQueue.h"
 #include "sys/foundation/CPlist.h"
 #include "tools/render/FileSafety.h"
 #include "tools/render/MidiFile.h"
+#include "tools/render/RenderInput.h"
 #include "tools/render/RenderOptions.h"
 #include "tools/render/RenderStreaming.h"
 #include "tools/render/SampleIn.h"
+#include "tools/render/SettingsList.h"
+#include "tools/render/StartingSettings.h"
 #include "tools/render/TapeOut.h"
 
 #include <cmath>
@@ -39,47 +38,6 @@ int Fail(const std::string& message, int code = 1)
 {
     std::fprintf(stderr, "larkwell-render: error: %s\n", message.c_str());
     return code;
-}
-
-// A settings field is ours to set on the controller (no host could); a host
-// parameter goes through the parameter tree, as a host sets it.
-bool ApplySetting(CUnitController& unit, au::AUAudioUnit& au, const std::string& name, const std::string& value,
-    std::string& error)
-{
-    if (IsSettingsField(name))
-        return SetSettingsFieldFromText(unit.Settings, name, value, error);
-    if (name.size() == 4) {
-        const auto address = static_cast<au::AUParameterAddress>(static_cast<uint32_t>(FourCC(name)));
-        if (au::AUParameter* p = au.parameterTree() ? au.parameterTree()->parameterWithAddress(address) : nullptr) {
-            char* end = nullptr;
-            const double v = std::strtod(value.c_str(), &end);
-            if (value.empty() || end != value.c_str() + value.size() || !std::isfinite(v)) {
-                error = "parameter " + name + " takes a number, not '" + value + "'";
-                return false;
-            }
-            p->setValue(static_cast<float>(v));
-            return true;
-        }
-    }
-    std::vector<std::string> addresses;
-    for (const ParameterInfo& p : ParameterTable())
-        addresses.push_back(FourCCString(p.address));
-    const std::string near = NearestSettingName(name, addresses);
-    error = "unknown setting or parameter '" + name + "'" + (near.empty() ? "" : "; did you mean " + near + "?")
-        + " (--list-settings shows them all)";
-    return false;
-}
-
-void ListSettings()
-{
-    std::fputs("Settings (--set NAME=VALUE):\n", stdout);
-    std::fputs(SettingsFieldsHelp().c_str(), stdout);
-    std::fputs("\nHost parameters (--set ADDR=VALUE, --automate ADDR=VALUE@SECONDS):\n", stdout);
-    for (const ParameterInfo& p : ParameterTable()) {
-        std::printf("%s  %s, %g to %g\n", FourCCString(p.address).c_str(), ParameterDisplayName(p).c_str(),
-            static_cast<double>(p.minValue),
-            static_cast<double>(p.maxValue));
-    }
 }
 
 // A unit loaded only to read the shared libraries it lists.
@@ -204,17 +162,20 @@ int main(int argc, char** argv)
 
     if (std::error_code ec; std::filesystem::is_directory(options.input, ec))
         return Fail("the input '" + options.input + "' is a folder, not an audio file");
-    CAudioFileReader reader;
-    if (!reader.Open(options.input, error))
+    // A library sample played alone is heard over silence as long as itself,
+    // at the library's rate; its length is known once the unit has loaded it.
+    const bool sampleFile = !options.sample.empty() && std::filesystem::exists(options.sample);
+    const bool librarySampleAlone = options.inputFromSample && !sampleFile;
+    RenderInput input;
+    if (librarySampleAlone)
+        input.OpenSilence(0, SampleIn::kRate);
+    else if (!input.Open(options.input, error))
         return Fail(error);
-    const int hostRate = options.hostRate > 0 ? options.hostRate : reader.SampleRate();
+    const int hostRate = options.hostRate > 0 ? options.hostRate : input.SampleRate();
     if (hostRate < kMinHostRate || hostRate > kMaxHostRate)
-        return Fail("the input's rate of " + std::to_string(reader.SampleRate()) + " Hz is outside the " + std::to_string(kMinHostRate)
+        return Fail("the input's rate of " + std::to_string(input.SampleRate()) + " Hz is outside the " + std::to_string(kMinHostRate)
             + " to " + std::to_string(kMaxHostRate) + " Hz the unit takes; use --host-rate");
     const auto tailFrames = static_cast<size_t>(options.tail * hostRate + 0.5);
-    // The length at the host rate, for the progress bar and the late-event note.
-    const auto expectedFrames = static_cast<size_t>(
-        static_cast<double>(reader.Frames()) * hostRate / reader.SampleRate() + 0.5) + tailFrames;
 
     // Read every input and check every output place before spending time
     // on the render.
@@ -233,8 +194,7 @@ int main(int argc, char** argv)
         return Fail("--midi: " + error);
     // An output never replaces a file the render reads, whatever it is
     // called. (A name that is no file names a library preset or sample.)
-    const bool sampleFile = !options.sample.empty() && std::filesystem::exists(options.sample);
-    const std::vector<std::pair<std::string, std::string>> inputs = {{"the input", options.input},
+    const std::vector<std::pair<std::string, std::string>> inputs = {{"the input", librarySampleAlone ? "" : options.input},
         {"--preset", presetByName ? "" : options.preset}, {"--midi", options.midi},
         {"--sample", sampleFile ? options.sample : ""}};
     for (const auto& [what, path] : inputs) {
@@ -295,14 +255,16 @@ int main(int argc, char** argv)
         unit->setFullState(state);
         CMainQueue::Get().Pump(); // the follow-ups the import posted
     } else if (presetByName) {
-        if (!controller->presetItemSelectWithName(options.preset))
-            return Fail("--preset: no file and no library preset named '" + options.preset + "' (see --list-presets)");
+        if (!SelectLibraryPreset(*controller, options.preset, error))
+            return Fail(error);
         CMainQueue::Get().Pump();
     }
     for (const auto& [name, value] : options.sets)
         if (!ApplySetting(*controller, *unit, name, value, error))
             return Fail(error);
     if (options.hasKeys) {
+        // The effects play the keys latched; the instrument only those held
+        // (see HoldKeys below), but a preset exported from here carries them.
         controller->Settings.Key.fill(false);
         for (int k : options.keys)
             controller->Settings.Key[static_cast<size_t>(k)] = true;
@@ -324,20 +286,6 @@ int main(int argc, char** argv)
     // renders at once would begin with that moment's silence.
     WaitUntilSounding(*unit);
 
-    const bool showProgress = !options.quiet && isatty(STDERR_FILENO)
-        && expectedFrames > static_cast<size_t>(3 * hostRate);
-    auto progress = [&](double fraction) {
-        if (!showProgress)
-            return;
-        const int width = 40;
-        const int filled = static_cast<int>(fraction * width + 0.5);
-        std::fprintf(stderr, "\rrendering [%s%s] %3d%%", std::string(static_cast<size_t>(filled), '#').c_str(),
-            std::string(static_cast<size_t>(width - filled), ' ').c_str(), static_cast<int>(fraction * 100 + 0.5));
-        if (fraction >= 1.0)
-            std::fputc('\n', stderr);
-        std::fflush(stderr);
-    };
-
     SampleIn sample;
     if (!options.sample.empty()) {
         std::string name;
@@ -355,7 +303,27 @@ int main(int argc, char** argv)
             sample.Play();
         if (!options.quiet)
             std::fprintf(stderr, "larkwell-render: playing sample '%s'\n", name.c_str());
+        if (librarySampleAlone)
+            input.OpenSilence(sample.Frames(), SampleIn::kRate);
     }
+    // The length at the host rate, for the progress bar and the late-event note.
+    const auto expectedFrames = static_cast<size_t>(
+        static_cast<double>(input.Frames()) * hostRate / input.SampleRate() + 0.5) + tailFrames;
+    if (options.hasKeys && options.kind == "aumu")
+        HoldKeys(host, options.keys);
+    const bool showProgress = !options.quiet && isatty(STDERR_FILENO)
+        && expectedFrames > static_cast<size_t>(3 * hostRate);
+    auto progress = [&](double fraction) {
+        if (!showProgress)
+            return;
+        const int width = 40;
+        const int filled = static_cast<int>(fraction * width + 0.5);
+        std::fprintf(stderr, "\rrendering [%s%s] %3d%%", std::string(static_cast<size_t>(filled), '#').c_str(),
+            std::string(static_cast<size_t>(width - filled), ' ').c_str(), static_cast<int>(fraction * 100 + 0.5));
+        if (fraction >= 1.0)
+            std::fputc('\n', stderr);
+        std::fflush(stderr);
+    };
     for (const MidiFileEvent& m : midi.Events()) {
         const uint8_t bytes[3] = {m.status, m.data1, m.data2};
         host.AddMIDI(static_cast<int64_t>(MidiFile::SampleTime(m.seconds, hostRate)), bytes, MidiLength(m.status));
@@ -388,7 +356,7 @@ int main(int argc, char** argv)
         };
     RemoveOnSignal(temporary);
     size_t framesRead = 0;
-    const bool rendered = RenderStreaming(reader, host, options.block, hostRate, tailFrames, expectedFrames, temporary,
+    const bool rendered = RenderStreaming(input, host, options.block, hostRate, tailFrames, expectedFrames, temporary,
         options.format, progress, afterBlock, framesRead, error);
     std::string tapeError;
     const bool taped = options.tapeOut.empty() || tape.Finish(options.tapeOut, showProgress, tapeError);
@@ -404,11 +372,11 @@ int main(int argc, char** argv)
         std::remove(temporary.c_str());
         return Fail("'" + options.input + "' holds no audio");
     }
-    if (reader.CutShort() || static_cast<long long>(framesRead) < reader.Frames())
+    if (input.CutShort() || static_cast<long long>(framesRead) < input.Frames())
         std::fprintf(stderr,
             "larkwell-render: warning: '%s' is cut short: it announces more audio than it holds; rendered the %.2f s "
             "it holds\n",
-            options.input.c_str(), static_cast<double>(framesRead) / reader.SampleRate());
+            options.input.c_str(), static_cast<double>(framesRead) / input.SampleRate());
     if (options.keepSample && !sample.Keep(error)) {
         std::remove(temporary.c_str());
         return Fail("--keep-sample: " + error);
