@@ -89,7 +89,7 @@ TEST(AppUnitMessages, AUnitInAnotherProcessGetsOurAppsServices)
         app.heard.clear();
         const lwtest::PeerRun run = RunPeer(c.peer);
         ASSERT_EQ(run.exitCode, 0) << c.peer.front();
-        EXPECT_TRUE(PumpUntil([&] { return !app.heard.empty(); }, 5.0)) << c.peer.back();
+        EXPECT_TRUE(PumpUntil([&] { return !app.heard.empty(); })) << c.peer.back();
         if (c.call.empty()) {
             EXPECT_TRUE(app.services.calls.empty()) << c.peer.back();
             EXPECT_FALSE(app.receiver.Rejected().empty());
@@ -110,8 +110,8 @@ TEST(AppUnitMessages, APresetSavedInAnotherProcessReachesOurAppAndTheUnitsHere)
     const std::string name = "SAVED ELSEWHERE " + std::to_string(::getpid());
     ASSERT_EQ(RunPeer({"save-preset", name}).exitCode, 0);
     const auto names = [&] { return unit.controller->PresetLibrary.Names(); };
-    EXPECT_TRUE(PumpUntil([&] { return Has(names(), name); }, 5.0)) << "the unit here loads the library again";
-    EXPECT_TRUE(PumpUntil([&] { return Has(app.services.calls, "sync"); }, 5.0)) << "our app reloads its libraries";
+    EXPECT_TRUE(PumpUntil([&] { return Has(names(), name); })) << "the unit here loads the library again";
+    EXPECT_TRUE(PumpUntil([&] { return Has(app.services.calls, "sync"); })) << "our app reloads its libraries";
     EXPECT_TRUE(Has(app.heard, "Presets"));
 }
 
@@ -122,14 +122,14 @@ TEST(AppUnitMessages, TheSenderHearsItselfOnlyWithISAndEverySendArrives)
     const lwtest::PeerRun toAll = RunPeer({"send", "IS", "Presets"});
     ASSERT_EQ(toAll.exitCode, 0);
     EXPECT_EQ(toAll.output, "heard Presets (self)\n");
-    EXPECT_TRUE(PumpUntil([&] { return !app.heard.empty(); }, 5.0));
+    EXPECT_TRUE(PumpUntil([&] { return !app.heard.empty(); }));
     EXPECT_EQ(app.heard, std::vector<std::string>{"Presets"}) << "another process hears it, not from itself";
 
     app.heard.clear();
     const lwtest::PeerRun toOthers = RunPeer({"send", "ES", "Samples Tapes", "2"});
     ASSERT_EQ(toOthers.exitCode, 0);
     EXPECT_EQ(toOthers.output, "") << "\"ES\" is not heard by its sender";
-    EXPECT_TRUE(PumpUntil([&] { return app.heard.size() >= 2; }, 5.0));
+    EXPECT_TRUE(PumpUntil([&] { return app.heard.size() >= 2; }));
     EXPECT_EQ(app.heard, (std::vector<std::string>{"Samples Tapes", "Samples Tapes"})) << "the same text twice arrives twice";
     EXPECT_EQ(std::count(app.services.calls.begin(), app.services.calls.end(), "sync"), 3);
 }
@@ -199,7 +199,7 @@ TEST(AppUnitMessages, OurAppsContextNameMessagesHaveTheirEffectOnTheUnit)
     CMainQueue::Get().Pump();
     EXPECT_TRUE(Has(c.PresetLibrary.Names(), file.substr(0, file.size() - 4)));
     EXPECT_FALSE(CFiles::Exists(CFiles::LibrarySharedTempPath(file)));
-    EXPECT_TRUE(PumpUntil([&] { return Has(app.heard, "Presets"); }, 5.0));
+    EXPECT_TRUE(PumpUntil([&] { return Has(app.heard, "Presets"); }));
 
     // "Fast:" messages run at once on the thread that sets the name; muting
     // is our app's own business and leaves the unit sounding.

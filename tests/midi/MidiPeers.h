@@ -29,7 +29,7 @@ namespace lwtest {
 
 // Pumps the main queue until done() holds; false after seconds without.
 template <typename Fn>
-bool WaitFor(Fn&& done, double seconds = 10.0)
+bool WaitFor(Fn&& done, double seconds = 60.0)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {

@@ -118,7 +118,7 @@ TEST(LibraryLifecycle, TheScreenIsAskedForNoticesAndAlerts)
 
     h.controller->audioUnitUnavailablePopup("SAMPLER", FourCC("inau"));
     ASSERT_EQ(screen.texts, std::vector<std::string>{"NO SAMPLER / IN EFFECT AUDIO UNIT @4"});
-    EXPECT_TRUE(PumpUntil([&] { return screen.texts.size() == 2; }, 4.0));
+    EXPECT_TRUE(PumpUntil([&] { return screen.texts.size() == 2; }));
     EXPECT_EQ(screen.texts.back(), "FOR SAMPLER USE / INSTRUMENT AUDIO UNIT @4");
 
     EXPECT_FALSE(h.controller->PresetLibrary.cursetImportData({1, 2, 3}, std::nullopt));
@@ -138,7 +138,7 @@ TEST(LibraryLifecycle, TheScreenIsAskedForNoticesAndAlerts)
     std::vector<std::string> heard;
     CInterProcessMessenger app(CGlobals::UserDefaults(), [&heard](const std::string& m, bool) { heard.push_back(m); });
     h.controller->Act("Message:menuAction:Contact us");
-    EXPECT_TRUE(PumpUntil([&] { return !heard.empty(); }, 3.0));
+    EXPECT_TRUE(PumpUntil([&] { return !heard.empty(); }));
     EXPECT_EQ(heard, std::vector<std::string>{"Contact "});
     h.controller->SetScreen(nullptr);
 }

@@ -296,7 +296,7 @@ TEST(TapeRecorder, AacExportReportsProgressAndCancelLeavesNothing)
     u.c().tapeExportWithBitrate(128000);
     EXPECT_EQ(u.c().State.Modal, FourCC("taac"));
     u.c().tapeEncodingCancel();
-    ASSERT_TRUE(PumpUntil([&] { return u.c().State.Modal == 0; }, 30.0));
+    ASSERT_TRUE(PumpUntil([&] { return u.c().State.Modal == 0; }));
     EXPECT_TRUE(u.screen.Showed("CANCELLED / ENCODING @2005"));
     EXPECT_FALSE(CFiles::Exists(CFiles::TempPath("tmp.m4a")));
     EXPECT_TRUE(u.screen.shared.empty());

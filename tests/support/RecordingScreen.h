@@ -61,8 +61,9 @@ struct RecordingScreen : lw::CScreenHooks {
     }
 };
 
-// Runs the main queue until done() or seconds pass.
-inline bool PumpUntil(const std::function<bool()>& done, double seconds = 5.0)
+// Runs the main queue until done(), or until seconds pass: an outer limit
+// for a test that hangs, generous enough for a loaded machine.
+inline bool PumpUntil(const std::function<bool()>& done, double seconds = 60.0)
 {
     const double end = lw::CHostClock::Seconds() + seconds;
     while (!done()) {

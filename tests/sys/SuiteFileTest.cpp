@@ -302,7 +302,7 @@ TEST_F(SuiteFile, AnEmptyFileIsAnEmptySuiteThatTheNextChangeFills)
         EXPECT_EQ(d.LastError(), "");
         EXPECT_TRUE(ReadBytes(Path("empty.plist")).empty()) << "reading alone replaced the file";
         ASSERT_TRUE(d.SetObject("Fresh", CPlist("start"))) << d.LastError();
-        EXPECT_TRUE(PumpUntil([&] { return reports == 1; }, 10.0));
+        EXPECT_TRUE(PumpUntil([&] { return reports == 1; }));
     }
     CUserDefaults after("empty", folder);
     EXPECT_EQ(*after.ObjectForKey("Fresh"), CPlist("start"));

@@ -220,7 +220,7 @@ TEST_F(UserDefaults, ObserversHearEachChangeOnceOnTheMainThread)
     EXPECT_TRUE(heard.empty()) << "reports wait for the main queue";
 
     ASSERT_EQ(WaitPeer(StartPeer({folder, "shared", "set", "FromPeer", "42"}), 60), 0);
-    EXPECT_TRUE(PumpUntil([&] { return peerReports > 0; }, 10.0)) << "the other process's change was not seen";
+    EXPECT_TRUE(PumpUntil([&] { return peerReports > 0; })) << "the other process's change was not seen";
     ASSERT_TRUE(d.ObjectForKey("FromPeer"));
     EXPECT_EQ(d.ObjectForKey("FromPeer")->IntegerValue(), 42);
     // The watcher meets this process's own replacement of the file before
@@ -229,7 +229,7 @@ TEST_F(UserDefaults, ObserversHearEachChangeOnceOnTheMainThread)
     EXPECT_EQ(heard, (std::vector<std::string>{"Mine", "FromPeer"}));
 
     ASSERT_TRUE(d.RemoveObject("Mine"));
-    EXPECT_TRUE(PumpUntil([&] { return heard.size() == 3; }, 10.0));
+    EXPECT_TRUE(PumpUntil([&] { return heard.size() == 3; }));
     EXPECT_EQ(heard.back(), "Mine");
     EXPECT_EQ(peerReports, 1);
     EXPECT_TRUE(onMainThread);
