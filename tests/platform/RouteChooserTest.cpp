@@ -117,8 +117,8 @@ TEST(RouteChooser, OurAppOpensTheMenuAUnitInAnotherProcessAsksForAndClearsTheReq
     CAudioRouteChooser app(FourCC("app"), defaults, &screen);
     for (int press = 0; press < 2; ++press) {
         ASSERT_TRUE(lwtest::RunTestInChild("RouteChooser.DISABLED_AUnitPressesItsInputButton", "LW_ROUTES_FOLDER", folder));
-        ASSERT_TRUE(WaitFor([&] { return screen.menus.size() == size_t(press + 1); }, 5.0)) << "press " << press;
-        EXPECT_TRUE(WaitFor([&] { return Request(*defaults) == ""; }, 5.0)) << "the request is cleared, so it works again";
+        ASSERT_TRUE(WaitFor([&] { return screen.menus.size() == size_t(press + 1); })) << "press " << press;
+        EXPECT_TRUE(WaitFor([&] { return Request(*defaults) == ""; })) << "the request is cleared, so it works again";
     }
     EXPECT_EQ(screen.menus.back().anchor, (CRouteRect{100, 20, 44, 30}));
     EXPECT_EQ(Titles(screen.menus.back()), (std::vector<std::string>{"Cancel", "Open Bluetooth Settings"}))
@@ -191,7 +191,7 @@ TEST(RouteChooser, OnJackTheMenusListTheServersPortsAndConnectTheChosenOne)
     Entry(screen.menus[0], "system:capture_2")->action();
     // The server applies a change of connections at its next cycle.
     auto connectedTo = [&](const char* port, std::vector<std::string> expected) {
-        return WaitFor([&] { return ours.Connections(port) == expected; }, 5.0);
+        return WaitFor([&] { return ours.Connections(port) == expected; });
     };
     EXPECT_TRUE(connectedTo("in_1", {"system:capture_2"}));
     app.chooseType("I", {});
