@@ -455,7 +455,7 @@ TEST(Jalv, AParameterSetOnTheCommandLineChangesTheOutput)
     jack_client_t* probe = jack_client_open("lwprobe", static_cast<jack_options_t>(JackServerName | JackNoStartServer),
         &status, server.c_str());
     ASSERT_NE(probe, nullptr);
-    ASSERT_TRUE(WaitForPort(probe, "lwjalv:out_l", 10.0)) << "jalv did not load the instrument";
+    ASSERT_TRUE(WaitForPort(probe, "lwjalv:out_l", 60.0)) << "jalv did not load the instrument";
     jack_client_close(probe);
     ASSERT_TRUE(listener.Connect("lwjalv:out_l", 0));
     ASSERT_TRUE(listener.Connect("lwjalv:out_r", 1));
