@@ -169,6 +169,10 @@ std::optional<double> Indexed(std::span<const Token> t, int32_t address)
     for (const Token& w : t) {
         if (w.isNumber)
             return std::nullopt;
+        // Spaces between words the text ran together make the joined words
+        // longer than the text: no value's name is that long.
+        if (k + 1 + w.word.size() > sizeof(joined))
+            return std::nullopt;
         if (k)
             joined[k++] = ' ';
         std::memcpy(joined + k, w.word.data(), w.word.size());
