@@ -112,6 +112,8 @@ void CEngine::Clean()
         vc.Clean();
         Repeater.Clean();
         Distortion.Clean();
+        DistortionDc.Clean();
+        ArpGateDc.Clean();
         Delay.Clean();
         PanChorus.Clean();
         Reverb.Clean();
@@ -361,6 +363,8 @@ void CEngine::RunSubBlocks(float* in, float* outL, float* outR, int N, double ra
         Vocoders(m_sel_in, n, m_vocoded, eqvalues, nvoices, pitches, setup.pause, inputpitch, true);
 
         // Arpeggio gate: a per-sample ramp towards open (1) or closed (0).
+        float ungated[kSubBlock];
+        std::copy(m_vocoded, m_vocoded + n, ungated);
         double v = State.ArpGateVolume;
         const bool gateOpen = Settings.KeyMode != FourCC("arp") || State.ArpGateOn;
         const double target = gateOpen ? 1.0 : 0.0;
@@ -373,13 +377,17 @@ void CEngine::RunSubBlocks(float* in, float* outL, float* outR, int N, double ra
                 v = 1.0;
             State.ArpGateVolume = static_cast<float>(v);
         }
+        ArpGateDc.ActOnChange(ungated, m_vocoded, n);
 
         const float mix = State.engine_playmode == FourCC("test") ? 1.0f : Settings.VoiceVocoderMix.load();
         if (mix < 0.9999f)
             for (int i = 0; i < n; ++i)
                 m_vocoded[i] = m_vocoded[i] * mix + (1.0f - mix) * m_sel_in[i];
 
+        float unclipped[kSubBlock];
+        std::copy(m_vocoded, m_vocoded + n, unclipped);
         Distortion.Act(m_vocoded, m_vocoded, n);
+        DistortionDc.ActOnChange(unclipped, m_vocoded, n);
         PanChorus.Act(m_vocoded, m_plout, m_prout, n);
         Delay.Act(m_plout, m_prout, m_plout, m_prout, n);
         Reverb.Act(m_plout, m_prout, outL + w, outR + w, n);

@@ -23,6 +23,7 @@
 #include "dsp/effects/CAudioPanChorus.h"
 #include "dsp/effects/CAudioReverb.h"
 #include "dsp/effects/CAudioDistortion.h"
+#include "dsp/filters/CDcBlocker.h"
 #include "dsp/pitch/CAutoTune.h"
 #include "dsp/voices/CBank.h"
 #include "dsp/voices/CBankVocoder.h"
@@ -112,6 +113,13 @@ public:
     CRepeater Repeater;
     CAutoTune AutoTune;
     CAudioDistortion Distortion;
+    // What Auto Clip adds to the voice, less its DC: shaping an asymmetric
+    // wave (a voice) by its own envelope shifts its mean.
+    CDcBlocker DistortionDc;
+    // What the arpeggio gate takes away, less its DC: a note cut after a
+    // fraction of a period keeps that fraction's mean, and every step cuts
+    // at the same phase.
+    CDcBlocker ArpGateDc;
     CAudioDelay Delay;
     CAudioPanChorus PanChorus;
     CAudioReverb Reverb;

@@ -104,7 +104,11 @@ void CEngine::Vocoders(float* in, int n, float* out, float* eqvalues, int nvoice
             ratios[i] = std::exp2((pitches[i] - inputpitch) / 12.0f);
         if (restart)
             eq.m_tstrobo = 0;
-        const float boost = std::max(3.0f / std::sqrt(static_cast<float>(std::max(k, 1))), 1.0f);
+        // The band gains lift a few voices so that their sum, after the
+        // output level's halving and k^-1/4, keeps the voice's level; capped
+        // at 2 so that a single voice (unison, DRY VOICE) passes at unity
+        // instead of 3 x 0.5 = +3.5 dB. From three voices on it is 3/sqrt(k).
+        const float boost = std::clamp(3.0f / std::sqrt(static_cast<float>(std::max(k, 1))), 1.0f, 2.0f);
         for (float& gi : g)
             gi *= boost;
         ps.Act(in, State.btmp, n, ratios, k, pause);

@@ -38,6 +38,7 @@ void CDesignerSynth::Clean()
     m_state.m_filter.Clean();
     std::fill(std::begin(m_state.m_frequency), std::end(m_state.m_frequency), 0.0f);
     m_state.m_dc = 0;
+    m_state.m_limiterDc = 0;
     m_state.m_volume = 1;
 }
 
@@ -250,16 +251,25 @@ void CDesignerSynth::Render(State& st, float* out, int n, int k, const float* fr
         return;
 
     st.m_filter.Act(m_tmpout, m_tmpout, count);
-    double dc = st.m_dc, volume = st.m_volume;
+    double dc = st.m_dc, volume = st.m_volume, limiterDc = st.m_limiterDc;
     for (int j = 0; j < n; ++j) {
         const double x = m_tmpout[2 * j];
         dc += (x - dc) * 0.0001;
         const double a = std::fabs(x - dc);
         volume += (a > volume ? 0.5 : 0.0001) * (a - volume);
-        out[j] = static_cast<float>((x - dc) * std::min(1 / (volume + 0.001), 1.0));
+        const double y = x - dc;
+        // What the limiter takes away, less its DC: its gain jumps at each
+        // period's peak and recovers over the period, so it weighs the two
+        // half-waves of an asymmetric wave (a saw, a pulse) differently and
+        // would shift the mean by a few thousandths. Quiet sound, which the
+        // limiter leaves alone, passes untouched.
+        const double change = y * (std::min(1 / (volume + 0.001), 1.0) - 1);
+        limiterDc += (change - limiterDc) * 0.0005;
+        out[j] = static_cast<float>(y + change - limiterDc);
     }
     st.m_dc = static_cast<float>(dc);
     st.m_volume = static_cast<float>(volume);
+    st.m_limiterDc = static_cast<float>(limiterDc);
 }
 
 } // namespace lw

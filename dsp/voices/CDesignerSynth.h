@@ -50,8 +50,9 @@ private:
     // the cross-fade's run of the old wave.
     struct State {
         CFilter m_filter; // decimation low pass, running history
-        float m_dc = 0;
+        float m_dc = 0;    // DC of the raw wave, for the level follower
         float m_volume = 1;
+        float m_limiterDc = 0; // DC of what the limiter takes away
         float m_frequency[kMaxVoices] = {}; // 0 = silent voice
         float m_phase[kMaxVoices] = {};     // fraction of the period
         CFilter m_noise_filter[kMaxVoices];

@@ -134,17 +134,32 @@ void CDesignerWave::Set(const CDesignerParams& params)
         }
     }
 
-    auto bandLimit = [&](const float* period, float* table) {
+    // The played tables of the sum and the maximum are made free of DC: a
+    // pulse of width 0.3 averages -0.4, and the remover at the end of the
+    // synthesizer takes a while to follow each note that starts (an
+    // arpeggio's every step), so each would begin with an offset that the
+    // arpeggio's gate then chops into a lasting one. The drawn period (p_)
+    // keeps its true shape. The product tables turn with the phasor, so
+    // their mean is no DC.
+    auto bandLimit = [&](const float* period, float* table, bool zeroMean) {
         m_filter.ActCircular(period, table, L, filter_latency, filter_preRun, 1);
+        if (zeroMean) {
+            double sum = 0;
+            for (int j = 0; j < L; ++j)
+                sum += table[j];
+            const auto mean = static_cast<float>(sum / L);
+            for (int j = 0; j < L; ++j)
+                table[j] -= mean;
+        }
         CircularDownsampleTwofoldHierarchical(table, L, table + L);
     };
     if (plus)
-        bandLimit(p_plus, w_plus);
+        bandLimit(p_plus, w_plus, true);
     if (max)
-        bandLimit(p_max, w_max);
+        bandLimit(p_max, w_max, true);
     if (prod) {
-        bandLimit(p_prodc, w_prodc);
-        bandLimit(p_prods, w_prods);
+        bandLimit(p_prodc, w_prodc, false);
+        bandLimit(p_prods, w_prods, false);
     }
 
     SetNoiseFilter();
