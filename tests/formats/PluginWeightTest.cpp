@@ -1,13 +1,19 @@
 // What Larkwell weighs in a host that holds many of its plug-ins: each further
 // instance stays small, and instances that come and go return everything.
-// Heap in use is read from the allocator (every arena), so the figures do
-// not depend on what the allocator keeps cached for later.
+// An instance's size is the private memory it makes resident (heap and
+// stacks it touches, as a host's memory monitor shows it); what comes back
+// is read from the allocator's heap in use (every arena), so it does not
+// depend on what the allocator keeps cached for later.
 
 #include "formats/Lv2Host.h"
 
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
 
 #include <memory>
 #include <vector>
@@ -25,6 +31,15 @@ constexpr bool kOwnAllocator = true;
 const std::string kEffect = "https://larkwell.net/lv2/effect";
 
 double HeapMB() { return static_cast<double>(mallinfo2().uordblks) / 1e6; }
+
+double PrivateResidentMB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("RssAnon:"))
+            return std::stod(line.substr(8)) / 1e3; // kB
+    return 0.0;
+}
 
 std::unique_ptr<Lv2Instance> Played(Lv2World& world)
 {
@@ -46,12 +61,13 @@ TEST(PluginWeight, FurtherInstancesStaySmallAndGiveEverythingBack)
     Lv2World world;
     auto first = Played(world);
     ASSERT_TRUE(first->ok());
-    const double withOne = HeapMB();
+    const double withOne = HeapMB(), residentWithOne = PrivateResidentMB();
     std::vector<std::unique_ptr<Lv2Instance>> more;
     for (int i = 0; i < 8; ++i)
         more.push_back(Played(world));
-    const double perFurther = (HeapMB() - withOne) / 8.0;
-    EXPECT_LT(perFurther, 10.0) << "MB of heap per further instance";
+    const double perFurther = (PrivateResidentMB() - residentWithOne) / 8.0;
+    EXPECT_LT(perFurther, 10.0) << "MB of private resident memory per further instance";
+    std::printf("per further instance: %.2f MB resident, %.2f MB of heap\n", perFurther, (HeapMB() - withOne) / 8.0);
     more.clear();
     EXPECT_NEAR(HeapMB(), withOne, 0.1) << "MB still held after the further instances went";
 }
