@@ -2,8 +2,6 @@
 
 #include "sys/foundation/SharedLibrary.h"
 
-#include <mutex>
-
 namespace lw {
 
 namespace {
@@ -45,14 +43,8 @@ bool Load(AvLibrary& av, std::string& error)
 
 const AvLibrary* LoadAvLibrary(std::string& error)
 {
-    static AvLibrary table;
-    static bool loaded = false;
-    static std::string failure;
-    static std::once_flag once;
-    std::call_once(once, [] { loaded = Load(table, failure); });
-    if (!loaded)
-        error = failure;
-    return loaded ? &table : nullptr;
+    static CLoadedOnce<AvLibrary> state;
+    return LoadOnce(state, Load, error);
 }
 
 } // namespace lw

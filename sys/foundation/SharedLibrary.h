@@ -12,6 +12,7 @@
 //
 // [any thread] Callers serialise the opening of one family (std::call_once).
 
+#include <mutex>
 #include <string>
 
 namespace lw {
@@ -30,6 +31,25 @@ bool ResolveFunction(void* library, const char* soname, const char* name, Functi
 {
     slot = reinterpret_cast<Function>(SharedLibrarySymbol(library, soname, name, error));
     return slot != nullptr;
+}
+
+// One family's table, filled once: by the first LoadOnce, with its reason
+// kept when that failed, so every later call gives the same answer.
+template <typename Table>
+struct CLoadedOnce {
+    Table table{};
+    bool loaded = false;
+    std::string failure;
+    std::once_flag once;
+};
+
+template <typename Table, typename Load>
+const Table* LoadOnce(CLoadedOnce<Table>& state, Load load, std::string& error)
+{
+    std::call_once(state.once, [&state, &load] { state.loaded = load(state.table, state.failure); });
+    if (!state.loaded)
+        error = state.failure;
+    return state.loaded ? &state.table : nullptr;
 }
 
 } // namespace lw

@@ -3,7 +3,6 @@
 #include "sys/foundation/SharedLibrary.h"
 
 #include <cstdio>
-#include <mutex>
 
 namespace lw {
 
@@ -27,14 +26,8 @@ void Quiet(const char*) {}
 
 const JackLibrary* LoadJackLibrary(std::string& error)
 {
-    static JackLibrary table;
-    static bool loaded = false;
-    static std::string failure;
-    static std::once_flag once;
-    std::call_once(once, [] { loaded = Load(table, failure); });
-    if (!loaded)
-        error = failure;
-    return loaded ? &table : nullptr;
+    static CLoadedOnce<JackLibrary> state;
+    return LoadOnce(state, Load, error);
 }
 
 jack_client_t* OpenJackClient(const std::string& name, const JackLibrary*& jack, std::string& error)

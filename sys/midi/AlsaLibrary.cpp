@@ -2,8 +2,6 @@
 
 #include "sys/foundation/SharedLibrary.h"
 
-#include <mutex>
-
 namespace lw {
 
 namespace {
@@ -24,14 +22,8 @@ bool Load(AlsaLibrary& alsa, std::string& error)
 
 const AlsaLibrary* LoadAlsaLibrary(std::string& error)
 {
-    static AlsaLibrary table;
-    static bool loaded = false;
-    static std::string failure;
-    static std::once_flag once;
-    std::call_once(once, [] { loaded = Load(table, failure); });
-    if (!loaded)
-        error = failure;
-    return loaded ? &table : nullptr;
+    static CLoadedOnce<AlsaLibrary> state;
+    return LoadOnce(state, Load, error);
 }
 
 } // namespace lw
