@@ -1,6 +1,8 @@
 #include "dsp/voices/CBank.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace lw {
 
@@ -30,8 +32,11 @@ bool CBank::Init(const uint8_t* data, size_t size)
     if (size != 4 + 2 * count)
         return false;
     auto rows = std::make_unique_for_overwrite<int16_t[]>(count);
-    for (size_t i = 0; i < count; ++i)
-        rows[i] = word(2 + i);
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(rows.get(), data + 4, 2 * count); // the file's own order: one copy
+    else
+        for (size_t i = 0; i < count; ++i)
+            rows[i] = word(2 + i);
     m_filterbank = std::move(rows);
     m_nt = nt;
     m_nf = nf;
