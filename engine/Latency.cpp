@@ -14,8 +14,8 @@ constexpr double kEngineRate = 44100.0;
 // (sung onsets come out 32.5 ms late, 30.5 to 35 ms).
 constexpr int32_t kShifterUnisonLag = 1433;
 // NATURAL shifted (to keys, to a scale, to other registers): the median of
-// sung onsets over all those settings, 21.5 ms; single syllables 11 to 42 ms.
-constexpr int32_t kShifterLag = 948;
+// sung onsets over all those settings, 25.5 ms; half of them 21 to 32 ms.
+constexpr int32_t kShifterLag = 1125;
 // ROBOT's band envelopes behind sung onsets (median 6.8 ms, 4 to 11 ms).
 constexpr int32_t kRobotLag = 298;
 // BREATH's and DESIGNER's band envelopes behind sung onsets (median 6.3 ms,
