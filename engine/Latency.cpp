@@ -10,11 +10,32 @@ namespace lw {
 namespace {
 
 constexpr double kEngineRate = 44100.0;
-// The middle of the span the shifter's read position keeps to (syllable
-// onsets come out 24 to 29 ms late on speech and sung vowels).
-constexpr int32_t kShifterLag = (815 + 1630) / 2;
-// Band envelopes of the vocoders (10 to 12 ms, by voice and key).
-constexpr int32_t kVocoderLag = 480;
+// NATURAL at the voice's own pitch: the shifter's read position stands still
+// (sung onsets come out 32.5 ms late, 30.5 to 35 ms).
+constexpr int32_t kShifterUnisonLag = 1433;
+// NATURAL shifted (to keys, to a scale, to other registers): the median of
+// sung onsets over all those settings, 25.5 ms; half of them 21 to 32 ms.
+constexpr int32_t kShifterLag = 1125;
+// ROBOT's band envelopes behind sung onsets (median 6.8 ms, 4 to 11 ms).
+constexpr int32_t kRobotLag = 298;
+// BREATH's and DESIGNER's band envelopes behind sung onsets (median 6.3 ms,
+// 2 to 11 ms).
+constexpr int32_t kVocoderLag = 276;
+
+// The voice played at its own pitch and nowhere else: tracking without a
+// scale or any shift, the one latched key C3 on the middle register.
+bool AtUnison(const CSettings& s)
+{
+    if (!s.Pitch_Tracking || s.Enable_Scale || s.Pitch_Exponent != 1.0f || s.Pitch_Shift != 0.0f)
+        return false;
+    for (size_t k = 0; k < s.Key.size(); ++k)
+        if (s.Key[k] != (k == 48))
+            return false;
+    for (size_t r = 0; r < s.Register.size(); ++r)
+        if (s.Register[r] != (r == 24))
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -25,8 +46,10 @@ int32_t VoiceLagFrames(const CSettings& settings)
         return 0;
     const int32_t mode = settings.Voice_Mode;
     if (mode == FourCC("natu"))
-        return kShifterLag;
-    if (mode == FourCC("brea") || mode == FourCC("robo") || mode == FourCC("desi"))
+        return AtUnison(settings) ? kShifterUnisonLag : kShifterLag;
+    if (mode == FourCC("robo"))
+        return kRobotLag;
+    if (mode == FourCC("brea") || mode == FourCC("desi"))
         return kVocoderLag;
     return 0;
 }

@@ -3,12 +3,14 @@
 // compensates so that a note sung on the beat comes out on the beat.
 //
 // Each voice answers its input after a lag of its own. The pitch shifter
-// reads its rings between 815 and 1630 samples behind the write position
-// and jumps within that span at every period, so NATURAL has no single
-// delay; the vocoders' band envelopes rise some 11 ms after the voice. The
-// figures below are where syllable onsets come out on speech (the tests
-// measure them again on rendered sound). DESIGNER TEST does not hear its
-// input, and a mix that is mostly the dry voice has no lag. When the host
+// reads its rings between 815 and 1630 samples behind the write position.
+// At the voice's own pitch that position stands still, so NATURAL there has
+// one delay; shifted, it jumps within that span at every period and the
+// delay moves from syllable to syllable, so the figure is their median. The
+// vocoders' band envelopes rise some 6 to 7 ms after the voice. The figures
+// below are where sung onsets come out (the tests measure them again on
+// rendered sound, by onsets and by level contours). DESIGNER TEST does not
+// hear its input, and a mix that is mostly the dry voice has no lag. When the host
 // runs at another rate the two rate converters add their 25 input samples
 // each.
 //

@@ -1,10 +1,13 @@
-// The latency the unit reports against where its sound comes out: syllable
-// onsets of a speech-like input, found by aligning the log envelopes of
-// input and output, for every voice and at host rates with and without
-// rate conversion. Reported and measured agree within one host block.
+// The latency the unit reports against where its sound comes out: the
+// median delay of sung vowels' onsets and of their level contours, for every
+// voice and at host rates with and without rate conversion. Reported and
+// measured agree within one host block, except where NATURAL shifts the
+// pitch: there the delay moves from syllable to syllable and with the
+// setting, and the report (their median over many settings) lies among the
+// middle 80 % of the syllables' delays.
 
 #include "support/AUTestHost.h"
-#include "support/Voices.h"
+#include "support/Delay.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,7 @@ struct Case {
     float voice; // Voco: 0 NATURAL ... 4 DESIGNER TEST
     float mix;   // VoMi: 1 the voice alone, 0 the dry input alone
     int key;     // latched key, or -1 for the default
+    bool moving; // NATURAL shifted: the delay moves
 };
 
 } // namespace
@@ -27,12 +31,12 @@ struct Case {
 TEST(Latency, ReportedAgreesWithTheOutputWithinOneBlock)
 {
     const Case cases[] = {
-        {"NATURAL", 0, 1, -1}, {"NATURAL key 60", 0, 1, 60}, {"BREATH", 1, 1, -1},
-        {"ROBOT", 2, 1, -1},   {"DESIGNER", 3, 1, -1},      {"dry", 2, 0, -1},
+        {"NATURAL", 0, 1, -1, true}, {"NATURAL key 60", 0, 1, 60, true}, {"BREATH", 1, 1, -1, false},
+        {"ROBOT", 2, 1, -1, false},  {"DESIGNER", 3, 1, -1, false},     {"dry", 2, 0, -1, false},
     };
     constexpr uint32_t kBlock = 256;
     for (double rate : {44100.0, 48000.0, 96000.0}) {
-        const auto in = lwtest::Syllables(rate, 4.0, 7);
+        const auto sung = lwtest::MakeSungVowels(rate, 14);
         for (const Case& c : cases) {
             AUTestHost h("aufx");
             ASSERT_TRUE(h.unit);
@@ -43,12 +47,22 @@ TEST(Latency, ReportedAgreesWithTheOutputWithinOneBlock)
                 h.controller->Settings.Key[static_cast<size_t>(c.key)] = true;
             }
             ASSERT_EQ(h.Start(rate), 0);
-            const auto out = h.Render(in, {kBlock});
-            const long measured = lwtest::EnvelopeLag(in, out.left, rate, 0.06);
+            const auto out = h.Render(sung.x, {kBlock});
+            const auto d = lwtest::MeasureDelay(sung.x, out.left, sung.onsets, rate);
+            const double onset = lwtest::Median(d.onset) * rate / 1000, contour = lwtest::Median(d.contour) * rate / 1000;
             const long reported = std::lround(h.unit->latency() * rate);
-            std::printf("[latency] %-15s %6.0f Hz: reported %5ld, measured %5ld frames (%.1f / %.1f ms)\n", c.name, rate,
-                reported, measured, 1000.0 * reported / rate, 1000.0 * measured / rate);
-            EXPECT_NEAR(static_cast<double>(reported), static_cast<double>(measured), kBlock) << c.name << " at " << rate;
+            std::printf("[latency] %-15s %6.0f Hz: reported %5ld, measured %5.0f (onsets) %5.0f (contours) frames\n",
+                c.name, rate, reported, onset, contour);
+            if (c.moving) {
+                for (const auto* delays : {&d.onset, &d.contour}) {
+                    const double ms = 1000.0 * static_cast<double>(reported) / rate;
+                    EXPECT_GE(ms, lwtest::Quantile(*delays, 0.1)) << c.name << " at " << rate;
+                    EXPECT_LE(ms, lwtest::Quantile(*delays, 0.9)) << c.name << " at " << rate;
+                }
+                continue;
+            }
+            EXPECT_NEAR(static_cast<double>(reported), onset, kBlock) << c.name << " at " << rate << " (onsets)";
+            EXPECT_NEAR(static_cast<double>(reported), contour, kBlock) << c.name << " at " << rate << " (contours)";
         }
     }
 }
@@ -61,5 +75,5 @@ TEST(Latency, FollowsTheVoiceAndIsNoneForTheCarrierAlone)
     h.Parameter("Voco")->setValue(4); // DESIGNER TEST does not hear the input
     EXPECT_EQ(h.unit->latency(), 0.0);
     h.Parameter("Voco")->setValue(0);
-    EXPECT_NEAR(h.unit->latency(), 1222 / 44100.0, 1e-9);
+    EXPECT_NEAR(h.unit->latency(), 1125 / 44100.0, 1e-9); // NATURAL on a key: the shifter moves
 }
