@@ -23,14 +23,13 @@ constexpr int32_t kRobotLag = 298;
 constexpr int32_t kVocoderLag = 276;
 
 // The voice played at its own pitch and nowhere else: tracking without a
-// scale or any shift, the one latched key C3 on the middle register.
+// scale or any shift, on the middle register alone. The keys played are not
+// looked at: a report that moved with every note would have a CLAP host
+// restart the plug-in, and an LV2 host realign the track, while it plays.
 bool AtUnison(const CSettings& s)
 {
     if (!s.Pitch_Tracking || s.Enable_Scale || s.Pitch_Exponent != 1.0f || s.Pitch_Shift != 0.0f)
         return false;
-    for (size_t k = 0; k < s.Key.size(); ++k)
-        if (s.Key[k] != (k == 48))
-            return false;
     for (size_t r = 0; r < s.Register.size(); ++r)
         if (s.Register[r] != (r == 24))
             return false;
