@@ -7,6 +7,7 @@
 // that load, the longest preset load, and the periods whose render call
 // overran the period.
 
+#include "BenchUnit.h"
 #include "plugin/CUnitController.h"
 #include "plugin/LarkwellComponents.h"
 #include "sys/au/AUComponentRegistry.h"
@@ -48,24 +49,14 @@ struct RenderStats {
 // Real-time periods for `seconds`; each render call is timed.
 RenderStats RenderInRealTime(au::AUAudioUnit& unit, double seconds, std::atomic<bool>& running)
 {
-    std::vector<float> in(kFrames, 0.1f), l(kFrames), r(kFrames);
-    au::AudioBufferList out{};
-    out.mNumberBuffers = 2;
-    out.mBuffers[0].mData = l.data();
-    out.mBuffers[1].mData = r.data();
-    auto pull = [&in](au::AudioUnitRenderActionFlags*, const au::AudioTimeStamp*, uint32_t n, int64_t,
-                    au::AudioBufferList* list) {
-        std::copy(in.begin(), in.begin() + n, static_cast<float*>(list->mBuffers[0].mData));
-        return au::AUAudioUnitStatus{0};
-    };
+    lwbench::BlockRenderer block(kFrames);
     const auto period = std::chrono::duration<double>(kFrames / kRate);
     RenderStats stats;
     auto next = Clock::now();
     const auto end = next + std::chrono::duration<double>(seconds);
     while (next < end) {
-        const au::AudioTimeStamp ts{};
         const auto start = Clock::now();
-        unit.render(nullptr, &ts, kFrames, 0, &out, nullptr, pull);
+        block.Render(unit);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         stats.longestMs = std::max(stats.longestMs, ms);
         stats.overruns += ms > period.count() * 1e3 ? 1 : 0;

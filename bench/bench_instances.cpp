@@ -3,6 +3,7 @@
 // memory it adds once it has rendered. The plug-in bindings add only a few
 // hand-overs to their main thread on top of this.
 
+#include "BenchUnit.h"
 #include "plugin/LarkwellComponents.h"
 #include "sys/au/AUComponentRegistry.h"
 #include "sys/foundation/CMainQueue.h"
@@ -30,18 +31,7 @@ std::shared_ptr<au::AUAudioUnit> Load()
 
 void Render(au::AUAudioUnit& unit)
 {
-    std::vector<float> in(4096, 0.1f), l(4096), r(4096);
-    au::AudioBufferList out{};
-    out.mNumberBuffers = 2;
-    out.mBuffers[0].mData = l.data();
-    out.mBuffers[1].mData = r.data();
-    auto pull = [&in](au::AudioUnitRenderActionFlags*, const au::AudioTimeStamp*, uint32_t n, int64_t,
-                    au::AudioBufferList* list) {
-        std::copy(in.begin(), in.begin() + n, static_cast<float*>(list->mBuffers[0].mData));
-        return au::AUAudioUnitStatus{0};
-    };
-    const au::AudioTimeStamp ts{};
-    unit.render(nullptr, &ts, 4096, 0, &out, nullptr, pull);
+    lwbench::BlockRenderer(4096).Render(unit);
 }
 
 double ResidentMB()
