@@ -173,9 +173,7 @@ void CMath::idivmod(int a, int m, int& q, int& r)
 }
 
 int CMath::Clip(int lo, int v, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-int64_t CMath::Clip64(int64_t lo, int64_t v, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 float CMath::clipf(float lo, float v, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-double CMath::DClip(double lo, double v, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 double CMath::HMod(double a, double m)
 {

@@ -48,15 +48,11 @@ public:
     static double sqr(double x) { return x * x; }
     static int imin(int a, int b) { return a < b ? a : b; }
     static int imax(int a, int b) { return a > b ? a : b; }
-    static uint64_t imin64(uint64_t a, uint64_t b) { return a < b ? a : b; }
-    static uint64_t imax64(uint64_t a, uint64_t b) { return a > b ? a : b; }
     static int imod(int a, int m);
     static int imod12(int a);
     static void idivmod(int a, int m, int& q, int& r);
     static int Clip(int lo, int v, int hi);
-    static int64_t Clip64(int64_t lo, int64_t v, int64_t hi);
     static float clipf(float lo, float v, float hi);
-    static double DClip(double lo, double v, double hi);
     static double HMod(double a, double m);
     static int gcd(int a, int b);
 

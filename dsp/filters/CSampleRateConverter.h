@@ -28,9 +28,6 @@ public:
     // is short); outputs beyond k are kept and delivered first next time.
     void Act(const float* in, int inStride, int n, float* out, int outStride, int& count);
 
-    int InRate() const { return m_fin; }
-    int OutRate() const { return m_fout; }
-    int Taps() const { return m_N; }
     int Phases() const { return m_nPhase; }      // L
     int Step() const { return m_dt_out; }        // M
     int Latency() const { return m_N / 2; }      // input samples

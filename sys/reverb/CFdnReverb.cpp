@@ -106,12 +106,6 @@ int CFdnReverb::Initialize(double fs)
     return kNoErr;
 }
 
-void CFdnReverb::Uninitialize()
-{
-    m_fs = 0;
-    std::vector<float>().swap(m_memory);
-}
-
 int CFdnReverb::SetParameter(int id, float value)
 {
     if (!std::isfinite(value))

@@ -59,7 +59,6 @@ public:
 
     // Sizes the delay memory for the rate and resets. Any thread but the render thread.
     int Initialize(double fs);
-    void Uninitialize();
     bool IsInitialized() const { return m_fs > 0; }
     double SampleRate() const { return m_fs; }
 
