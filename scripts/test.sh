@@ -38,13 +38,25 @@ if [ "${1:-}" = "--tsan" ]; then
 fi
 ./scripts/build.sh
 cd "${LARKWELL_BUILD_DIR:-build}"
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+if [ "${1:-}" = "--asan" ]; then
+  # Under the sanitizer the million-value suite tests take minutes, and SDL2's
+  # D-Bus connection (opened under Xvfb) is never freed by libdbus: the window
+  # test runs with the address checks but without the leak check at exit.
+  ctest --output-on-failure -j "$(nproc)" --timeout 900 -E '^SdlWindow\.'
+  ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure --timeout 900 -R '^SdlWindow\.'
+else
+  ctest --output-on-failure -j "$(nproc)" --timeout 300
+fi
 if [ "${1:-}" = "--asan" ]; then
   # The same library and defaults as under ctest: the tests', not the user's.
   export XDG_CONFIG_HOME="$PWD/test-home/config" XDG_DATA_HOME="$PWD/test-home/data"
   for t in tests/test_*; do
     [ -f "$t" ] && [ -x "$t" ] || continue
     echo "== $t as one process" >&2
-    "$t" --gtest_brief=1
+    if [ "$(basename "$t")" = test_ui ]; then
+      ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" "$t" --gtest_brief=1
+    else
+      "$t" --gtest_brief=1
+    fi
   done
 fi
