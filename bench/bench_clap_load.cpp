@@ -3,6 +3,8 @@
 // banks), and activating it (formats, render resources, and the unit's
 // start-up, which sounds a moment after its view has loaded).
 
+#include "BenchClapHost.h"
+
 #include <benchmark/benchmark.h>
 
 #include <clap/entry.h>
@@ -16,20 +18,11 @@ namespace {
 
 struct Library {
     void* handle = dlopen(LARKWELL_CLAP_FILE, RTLD_NOW | RTLD_LOCAL);
-    const clap_plugin_entry_t* entry = handle ? static_cast<const clap_plugin_entry_t*>(dlsym(handle, "clap_entry")) : nullptr;
-    const clap_plugin_factory_t* factory = nullptr;
-    clap_host_t host{};
+    lwbench::ClapHost clap{handle ? static_cast<const clap_plugin_entry_t*>(dlsym(handle, "clap_entry")) : nullptr,
+        LARKWELL_CLAP_FILE};
+    const clap_plugin_factory_t* factory = clap.factory;
+    clap_host_t& host = clap.host;
 
-    Library()
-    {
-        if (!entry || !entry->init(LARKWELL_CLAP_FILE))
-            return;
-        factory = static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
-        host.clap_version = CLAP_VERSION;
-        host.name = host.vendor = host.url = host.version = "bench";
-        host.get_extension = [](const clap_host_t*, const char*) -> const void* { return nullptr; };
-        host.request_restart = host.request_process = host.request_callback = [](const clap_host_t*) {};
-    }
     const clap_plugin_t* Create()
     {
         const clap_plugin_t* p = factory->create_plugin(factory, &host, "net.larkwell.effect");

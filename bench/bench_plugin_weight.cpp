@@ -5,6 +5,8 @@
 // renders a block, as in a session. Run it as a process of its own: the
 // first figures are only first in a fresh process.
 
+#include "BenchClapHost.h"
+
 #include <benchmark/benchmark.h>
 
 #include <clap/entry.h>
@@ -39,20 +41,8 @@ double CpuMs()
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
-struct Host {
-    const clap_plugin_factory_t* factory = nullptr;
-    clap_host_t host{};
-
-    explicit Host(const clap_plugin_entry_t* entry)
-    {
-        if (!entry || !entry->init(LARKWELL_CLAP_FILE))
-            return;
-        factory = static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
-        host.clap_version = CLAP_VERSION;
-        host.name = host.vendor = host.url = host.version = "bench";
-        host.get_extension = [](const clap_host_t*, const char*) -> const void* { return nullptr; };
-        host.request_restart = host.request_process = host.request_callback = [](const clap_host_t*) {};
-    }
+struct Host : lwbench::ClapHost {
+    using ClapHost::ClapHost;
 
     const clap_plugin_t* Create()
     {
@@ -105,7 +95,7 @@ void BM_PluginWeight(benchmark::State& state)
             state.SkipWithError("cannot load larkwell.clap");
             return;
         }
-        Host host(static_cast<const clap_plugin_entry_t*>(dlsym(library, "clap_entry")));
+        Host host(static_cast<const clap_plugin_entry_t*>(dlsym(library, "clap_entry")), LARKWELL_CLAP_FILE);
         if (!host.factory) {
             state.SkipWithError("larkwell.clap has no plug-in factory");
             return;
