@@ -4,6 +4,7 @@
 #include "sys/ui/CGContext.h"
 #include "view/CAnimator.h"
 #include "view/CView_Helper.h"
+#include "view/controls/CControlClasses.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,6 +91,8 @@ std::map<std::string, CViewClasses::Factory>& Classes()
         {"CFolder", [] { return std::make_shared<CFolder>(); }},
         {"CLabel", [] { return std::make_shared<CLabel>(); }},
     };
+    static const bool controls = (AddControlClasses(m), true);
+    (void)controls;
     return m;
 }
 } // namespace
@@ -471,6 +474,9 @@ std::shared_ptr<CView> CView::duplicateTree() const
     copy->setUp();
     return copy;
 }
+
+void CImage::setUp() { setUpWithDefaultParams({{"Touch", "Off"}}); }
+void CFolder::setUp() { setUpWithDefaultParams({{"Touch", "Thru"}}); }
 
 // ---- CLabel -------------------------------------------------------------------
 

@@ -8,7 +8,8 @@
 // it finds them by name and hears every touch through one touch handler.
 //
 // Classes are made by name (CViewClasses) so that the layer builders can
-// honour the "Class" parameter; "CView", "CImage" and "CFolder" are built in.
+// honour the "Class" parameter; "CView", "CImage", "CFolder", "CLabel" and
+// the touch controls of view/controls are built in.
 //
 // Main thread only.
 
@@ -152,16 +153,20 @@ public:
     static std::shared_ptr<CView> Create(const std::string& className);
 };
 
-// A CView showing its image (the default class of a layer with an image).
+// A CView showing its image (the default class of a layer with an image);
+// it takes no touches unless its layer says so.
 class CImage : public CView {
 public:
     std::string ClassName() const override { return "CImage"; }
+    void setUp() override;
 };
 
-// A CView grouping others (the default class of a layer without image).
+// A CView grouping others (the default class of a layer without image);
+// only its children take touches unless its layer says otherwise.
 class CFolder : public CView {
 public:
     std::string ClassName() const override { return "CFolder"; }
+    void setUp() override;
 };
 
 // A CView that shows its "Text" parameter in a product font ("Font",

@@ -3,6 +3,7 @@
 #include <cairo-ft.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,7 +25,14 @@ constexpr FontEntry kFonts[] = {
     {"LWF-Regular", "DejaVuSans.ttf"},
     {"LWF-Regular-Mono", "DejaVuSansMono.ttf"},
     {"LWF-Bold", "DejaVuSans-Bold.ttf"},
+    // The lens and editable texts: Inter Medium, an open face drawn for
+    // screens with wide, open curves close to the rounded compact face
+    // the design names.
+    {"SF Compact Rounded", "Inter-Medium.otf"},
+    // The fixed-pitch fallback of text views whose font is unknown.
+    {"Courier", "DejaVuSansMono.ttf"},
 };
+constexpr int kProductFonts = 3; // the first three: Names() and Available()
 
 struct Loaded {
     FT_Face face = nullptr;
@@ -55,6 +63,7 @@ std::string FindFile(const char* file)
         dirs.emplace_back(env);
     dirs.emplace_back(LARKWELL_FONT_DIR);
     dirs.emplace_back("/usr/share/fonts/truetype/dejavu");
+    dirs.emplace_back("/usr/share/fonts/opentype/inter");
     for (const auto& d : dirs) {
         if (d.empty())
             continue;
@@ -98,8 +107,8 @@ cairo_font_face_t* CFonts::Face(const std::string& name)
 
 bool CFonts::Available()
 {
-    for (const auto& f : kFonts)
-        if (!Load(f.name))
+    for (int i = 0; i < kProductFonts; ++i)
+        if (!Load(kFonts[i].name))
             return false;
     return true;
 }
@@ -107,9 +116,28 @@ bool CFonts::Available()
 std::vector<std::string> CFonts::Names()
 {
     std::vector<std::string> n;
-    for (const auto& f : kFonts)
-        n.emplace_back(f.name);
+    for (int i = 0; i < kProductFonts; ++i)
+        n.emplace_back(kFonts[i].name);
     return n;
+}
+
+bool CFonts::Has(const std::string& name) { return Load(name) != nullptr; }
+
+double CFonts::CapHeight(const std::string& name)
+{
+    Loaded* l = Load(name);
+    if (!l)
+        l = Load("LWF-Regular");
+    if (!l || !l->face || l->face->units_per_EM == 0)
+        return 0.7;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(l->face, FT_SFNT_OS2));
+    if (os2 && os2->version >= 2 && os2->sCapHeight > 0)
+        return static_cast<double>(os2->sCapHeight) / l->face->units_per_EM;
+    // Older tables carry no cap height: measure the capital H.
+    if (FT_Set_Char_Size(l->face, 0, static_cast<FT_F26Dot6>(l->face->units_per_EM) * 64, 72, 72) == 0 &&
+        FT_Load_Char(l->face, 'H', FT_LOAD_NO_SCALE) == 0)
+        return static_cast<double>(l->face->glyph->metrics.height) / l->face->units_per_EM;
+    return 0.7;
 }
 
 std::string CFonts::FileOf(const std::string& name)

@@ -84,6 +84,13 @@ void CGContext::AddArc(double cx, double cy, double radius, double a0, double a1
     cairo_arc(m_cr, cx, cy, radius, a0, a1);
 }
 
+void CGContext::SetRoundCaps(bool round)
+{
+    LW_CR;
+    cairo_set_line_cap(m_cr, round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(m_cr, round ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+}
+
 void CGContext::Fill() { LW_CR; cairo_fill(m_cr); }
 void CGContext::Stroke() { LW_CR; cairo_stroke(m_cr); }
 

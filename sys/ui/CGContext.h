@@ -36,6 +36,8 @@ public:
 
     void SetColor(const UIColor& c);
     void SetLineWidth(double w);
+    // Round line ends (and joins) instead of square ones.
+    void SetRoundCaps(bool round);
     void BeginPath();
     void MoveTo(double x, double y);
     void LineTo(double x, double y);

@@ -122,7 +122,7 @@ bool CSdlWindow::Pump()
         case SDL_QUIT: m_quit = true; break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-                m_touches->Touch(-1, UITouchPhase::Began, {e.button.x * kx, e.button.y * ky}, now);
+                m_touches->Touch(-1, UITouchPhase::Began, {e.button.x * kx, e.button.y * ky}, now, e.button.clicks);
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
@@ -142,12 +142,68 @@ bool CSdlWindow::Pump()
                              {e.tfinger.x * m_points.width, e.tfinger.y * m_points.height}, now);
             break;
         }
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID)
+                break;
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            const double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+            const bool fine = (SDL_GetModState() & KMOD_SHIFT) != 0;
+            m_touches->Wheel({mx * kx, my * ky}, flip * e.wheel.preciseX, flip * e.wheel.preciseY, fine);
+            break;
+        }
+        case SDL_KEYDOWN: {
+            const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+            UIKeyPress k;
+            k.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+            switch (e.key.keysym.sym) {
+            case SDLK_RETURN: case SDLK_KP_ENTER: k.key = UIKey::Return; break;
+            case SDLK_ESCAPE: k.key = UIKey::Escape; break;
+            case SDLK_TAB: k.key = UIKey::Tab; break;
+            case SDLK_BACKSPACE: k.key = UIKey::Backspace; break;
+            case SDLK_DELETE: k.key = UIKey::Delete; break;
+            case SDLK_LEFT: k.key = UIKey::Left; break;
+            case SDLK_RIGHT: k.key = UIKey::Right; break;
+            case SDLK_UP: k.key = UIKey::Up; break;
+            case SDLK_DOWN: k.key = UIKey::Down; break;
+            case SDLK_HOME: k.key = UIKey::Home; break;
+            case SDLK_END: k.key = UIKey::End; break;
+            case SDLK_PAGEUP: k.key = UIKey::PageUp; break;
+            case SDLK_PAGEDOWN: k.key = UIKey::PageDown; break;
+            case SDLK_a: k.key = ctrl ? UIKey::SelectAll : UIKey::Other; break;
+            case SDLK_c: k.key = ctrl ? UIKey::Copy : UIKey::Other; break;
+            case SDLK_x: k.key = ctrl ? UIKey::Cut : UIKey::Other; break;
+            case SDLK_v: k.key = ctrl ? UIKey::Paste : UIKey::Other; break;
+            default: break;
+            }
+            if (k.key != UIKey::Other)
+                m_touches->Key(k);
+            break;
+        }
+        case SDL_TEXTINPUT: m_touches->Text(e.text.text); break;
+        case SDL_TEXTEDITING: m_touches->MarkedText(e.edit.text); break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
                 m_compositor->Root()->DamageAll();
+            // Leaving the window ends text editing, as a tap elsewhere does.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                if (auto f = UIView::FirstResponder())
+                    f->ResignFirstResponder();
             break;
         default: break;
         }
+    }
+    // Typed text flows only while a view holds the keyboard focus, so that
+    // an input method opens over the field being edited and nowhere else.
+    if (auto f = UIView::FirstResponder()) {
+        const CGRect r = f->ConvertRectToView(f->Bounds(), nullptr);
+        SDL_Rect ir{static_cast<int>(r.x / kx), static_cast<int>(r.y / ky), static_cast<int>(r.width / kx),
+                    static_cast<int>(r.height / ky)};
+        if (!SDL_IsTextInputActive())
+            SDL_StartTextInput();
+        SDL_SetTextInputRect(&ir);
+    } else if (SDL_IsTextInputActive()) {
+        SDL_StopTextInput();
     }
     CMainQueue::Get().Pump();
     Present();

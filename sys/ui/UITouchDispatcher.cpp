@@ -1,5 +1,7 @@
 #include "sys/ui/UITouchDispatcher.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace lw::ui {
@@ -50,7 +52,49 @@ void UITouchDispatcher::Deliver(UITouch& t, UIView& view)
     }
 }
 
-std::shared_ptr<UIView> UITouchDispatcher::Touch(int64_t id, UITouchPhase phase, CGPoint location, double timestamp)
+namespace {
+UIView* WheelTarget(UIView& v, CGPoint p)
+{
+    if (v.IsHidden() || v.Alpha() < 0.01 || !v.IsUserInteractionEnabled())
+        return nullptr;
+    const auto subs = v.Subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+        if (UIView* t = WheelTarget(**it, (*it)->TransformToParent().Invert().Apply(p)))
+            return t;
+    return v.AcceptsWheel() && v.Bounds().Contains(p) ? &v : nullptr;
+}
+} // namespace
+
+UIView* UITouchDispatcher::Wheel(CGPoint location, double dx, double dy, bool fine)
+{
+    if (!m_root || !std::isfinite(dx) || !std::isfinite(dy))
+        return nullptr;
+    UIView* t = WheelTarget(*m_root, location);
+    if (t)
+        t->ScrollWheel(dx, dy, fine);
+    return t;
+}
+
+bool UITouchDispatcher::Key(const UIKeyPress& key)
+{
+    auto f = UIView::FirstResponder();
+    return f && f->Root() == m_root.get() && f->KeyDown(key);
+}
+
+void UITouchDispatcher::Text(const std::string& utf8)
+{
+    if (auto f = UIView::FirstResponder(); f && f->Root() == m_root.get())
+        f->InsertText(utf8);
+}
+
+void UITouchDispatcher::MarkedText(const std::string& utf8)
+{
+    if (auto f = UIView::FirstResponder(); f && f->Root() == m_root.get())
+        f->SetMarkedText(utf8);
+}
+
+std::shared_ptr<UIView> UITouchDispatcher::Touch(int64_t id, UITouchPhase phase, CGPoint location, double timestamp,
+                                                 int tapCount)
 {
     if (!m_root)
         return nullptr;
@@ -58,6 +102,11 @@ std::shared_ptr<UIView> UITouchDispatcher::Touch(int64_t id, UITouchPhase phase,
     if (phase == UITouchPhase::Began) {
         if (it != m_touches.end()) // a began without an end: finish the old one first
             Touch(id, UITouchPhase::Cancelled, it->second->m_location, timestamp);
+        if (auto f = UIView::FirstResponder(); f && f->Root() == m_root.get()) {
+            const CGPoint q = f->ConvertPointFromView(location, nullptr);
+            if (!f->Bounds().Contains(q))
+                f->ResignFirstResponder();
+        }
         auto hit = m_root->HitTest(location, nullptr);
         if (!hit)
             return nullptr;
@@ -66,6 +115,7 @@ std::shared_ptr<UIView> UITouchDispatcher::Touch(int64_t id, UITouchPhase phase,
         t->m_phase = phase;
         t->m_location = t->m_previousLocation = location;
         t->m_timestamp = timestamp;
+        t->m_tapCount = std::max(1, tapCount);
         t->m_view = hit;
         t->m_root = m_root.get();
         UITouch& ref = *t;

@@ -4,7 +4,10 @@
 // that view through its moves to its end, even when it leaves the view. A
 // view whose user interaction is disabled while a touch is on it receives
 // that touch as cancelled. Mouse (id -1), SDL fingers and synthetic touches
-// of tests all come in through Touch(). Main thread.
+// of tests all come in through Touch(). A touch that begins outside the view
+// holding the keyboard focus takes the focus away (a click elsewhere ends
+// text editing). The wheel, keys and typed text come in here too, so that
+// the window and tests drive the same paths. Main thread.
 
 #include <map>
 #include <memory>
@@ -24,7 +27,16 @@ public:
 
     // One phase of one touch at a location in root coordinates. Returns the
     // view that received it (null when hit testing found none).
-    std::shared_ptr<UIView> Touch(int64_t id, UITouchPhase phase, CGPoint location, double timestamp);
+    // tapCount: 2 for the second click of a double-click.
+    std::shared_ptr<UIView> Touch(int64_t id, UITouchPhase phase, CGPoint location, double timestamp,
+                                  int tapCount = 1);
+    // The wheel at a location: the frontmost view there that accepts it.
+    // Returns it (null when none).
+    UIView* Wheel(CGPoint location, double dx, double dy, bool fine);
+    // A key, typed text, and text being composed, to the focused view.
+    bool Key(const UIKeyPress& key);
+    void Text(const std::string& utf8);
+    void MarkedText(const std::string& utf8);
     // Cancels every touch in progress.
     void CancelAll(double timestamp);
     size_t ActiveTouches() const { return m_touches.size(); }

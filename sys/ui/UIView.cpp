@@ -12,6 +12,36 @@ std::function<void(UIView*)>& CancelHook()
 }
 } // namespace
 
+namespace {
+std::weak_ptr<UIView>& Focus()
+{
+    static std::weak_ptr<UIView> focus;
+    return focus;
+}
+} // namespace
+
+std::shared_ptr<UIView> UIView::FirstResponder() { return Focus().lock(); }
+
+void UIView::BecomeFirstResponder()
+{
+    auto old = Focus().lock();
+    if (old.get() == this)
+        return;
+    Focus() = weak_from_this();
+    if (old)
+        old->DidResignFirstResponder();
+}
+
+void UIView::ResignFirstResponder()
+{
+    if (Focus().lock().get() != this)
+        return;
+    Focus().reset();
+    DidResignFirstResponder();
+}
+
+bool UIView::IsFirstResponder() const { return Focus().lock().get() == this; }
+
 void UIView::SetCancelHook(std::function<void(UIView*)> hook) { CancelHook() = std::move(hook); }
 
 UIView::~UIView()

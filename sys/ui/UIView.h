@@ -22,6 +22,7 @@
 
 #include "sys/ui/UIGeometry.h"
 #include "sys/ui/UIImage.h"
+#include "sys/ui/UIKeys.h"
 #include "sys/ui/UITouch.h"
 
 namespace lw::ui {
@@ -112,6 +113,25 @@ public:
     virtual void TouchesMoved(const UITouchSet& touches, const UIEvent* event);
     virtual void TouchesEnded(const UITouchSet& touches, const UIEvent* event);
     virtual void TouchesCancelled(const UITouchSet& touches, const UIEvent* event);
+
+    // Keyboard focus: one view at a time takes the keys and typed text.
+    // Becoming the focus takes it from the view that held it, which hears
+    // DidResignFirstResponder.
+    static std::shared_ptr<UIView> FirstResponder();
+    void BecomeFirstResponder();
+    void ResignFirstResponder();
+    bool IsFirstResponder() const;
+    virtual void DidResignFirstResponder() {}
+    // A key while focused; false when the view does not use it.
+    virtual bool KeyDown(const UIKeyPress& key) { return false; }
+    // Text typed or committed by an input method (UTF-8) while focused.
+    virtual void InsertText(const std::string& utf8) {}
+    // Text an input method is still composing; shown, not yet committed.
+    virtual void SetMarkedText(const std::string& utf8) {}
+    // The mouse wheel or a trackpad over the view, in notches (dy > 0 away
+    // from the user); fine with Shift. Only views that accept it get it.
+    virtual bool AcceptsWheel() const { return false; }
+    virtual void ScrollWheel(double dx, double dy, bool fine) {}
 
     // Own drawing after background and image, in bounds coordinates.
     virtual void Draw(CGContext& context) {}
