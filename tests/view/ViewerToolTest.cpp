@@ -86,3 +86,28 @@ TEST(Viewer, RendersListAndMosaicAndReplaysTouches)
     EXPECT_NE(status, 0) << noWindow;
     fs::remove_all(dir);
 }
+
+TEST(Viewer, PrintsEveryControlsValueAfterEachReplayedTouch)
+{
+    const fs::path dir = fs::temp_directory_path() / ("lw-viewer-controls-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    {
+        std::ofstream f(dir / "Layers.txt");
+        f << "Left Top Right Bottom Alpha Visible Tag Blend Image Layer (Scale @1)\n"
+             "0 0 300 200 1 1 0 norm - Screen\n"
+             "0 0 100 100 1 1 0 norm - Screen|Dial@Class:CRotaryDial,Clicks:4\n"
+             "150 20 190 60 1 1 0 norm - Screen|Play@Class:CButton\n";
+    }
+    int status = 0;
+    // A quarter turn at three quarters of the radius, then a press of Play.
+    const std::string out = RunViewer("--list " + dir.string() +
+                                          " --touch 87.5,50,began,0 --touch 50,87.5,moved,0.1 --touch 50,87.5,ended,0.2"
+                                          " --touch 170,40,began,0.3 --touch 170,40,ended,0.4",
+                                      status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("values after 0.000: 'Screen|Dial'=0.000 'Screen|Play'=0.000"), std::string::npos) << out;
+    EXPECT_NE(out.find("values after 0.100: 'Screen|Dial'=0.250 'Screen|Play'=0.000"), std::string::npos) << out;
+    EXPECT_NE(out.find("values after 0.300: 'Screen|Dial'=0.250 'Screen|Play'=1.000"), std::string::npos) << out;
+    EXPECT_NE(out.find("values after 0.400: 'Screen|Dial'=0.250 'Screen|Play'=0.000"), std::string::npos) << out;
+    fs::remove_all(dir);
+}

@@ -8,6 +8,9 @@
 //                   [--value PATH=V]... [--touch x,y,phase,time[,id]]...
 //                   [--dump] [--write-mosaic FILE.png] [--window SECONDS]
 //
+// After every replayed touch (and every click in the window) it prints the
+// value of every control (buttons, dials, sliders, multi-buttons) as
+// "values after T: 'PATH'=V ...", so a control can be tried without the unit.
 // --window shows the tree in an SDL2 window for that long (or until it is
 // closed): clicks and touches go through hit testing and print as above.
 // phase is began, moved, ended or cancelled (or bega, move, end, canc);
@@ -24,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -54,6 +58,24 @@ std::string PathOf(CView* v)
         s = s.empty() ? n : n + "|" + s;
     }
     return s;
+}
+
+bool IsValueControl(const CView* v)
+{
+    const std::string c = v->ClassName();
+    return c == "CButton" || c == "CRotaryDial" || c == "CSlider" || c == "CMultiButton";
+}
+
+std::string ValuesLine(const std::vector<CView*>& controls, double time)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "values after %.3f:", time);
+    std::string line = buf;
+    for (CView* c : controls) {
+        std::snprintf(buf, sizeof buf, "=%.3f", c->m_value);
+        line += " '" + PathOf(c) + "'" + buf;
+    }
+    return line;
 }
 
 struct TouchArg {
@@ -209,6 +231,16 @@ int main(int argc, char** argv)
     if (dump)
         std::fputs(logSubViews(root.get()).c_str(), stdout);
 
+    // In the order of the layer list: a parent, then its children front to back.
+    std::vector<CView*> controls;
+    std::function<void(ui::UIView*)> collect = [&](ui::UIView* v) {
+        if (auto* c = AsCView(v); c && IsValueControl(c))
+            controls.push_back(c);
+        const auto subs = v->Subviews();
+        for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+            collect(it->get());
+    };
+    collect(root.get());
     ui::UITouchDispatcher dispatcher(root);
     for (const TouchArg& t : touches) {
         const size_t before = calls.size();
@@ -219,6 +251,8 @@ int main(int argc, char** argv)
                           t.phase == ui::UITouchPhase::Began ? "bega" : "-", t.x, t.y);
             calls.emplace_back(buf);
         }
+        if (!controls.empty())
+            calls.push_back(ValuesLine(controls, t.time));
     }
     for (const auto& c : calls)
         std::puts(c.c_str());
@@ -235,6 +269,8 @@ int main(int argc, char** argv)
             return Fail(window.Error());
         const double end = lw::CHostClock::Seconds() + windowSeconds;
         while (lw::CHostClock::Seconds() < end && window.Pump()) {
+            if (!calls.empty() && !controls.empty())
+                calls.push_back(ValuesLine(controls, lw::CHostClock::Seconds()));
             for (const auto& c : calls)
                 std::puts(c.c_str());
             std::fflush(stdout);
