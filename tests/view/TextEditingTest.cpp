@@ -153,3 +153,37 @@ TEST(TextEditing, ForeignAndLongInputStaysInsideTheField)
         }
     }
 }
+
+TEST(TextEditing, TheCaretAndSelectionShowOnlyWhileRenaming)
+{
+    // Left-aligned "AB": the caret goes right after the text; a selection
+    // lights the text's background.
+    Calls calls;
+    auto root = BuildTree({"100 100 300 120 Name@Class:CText,Text:AB,Align:L"}, calls);
+    auto* text = dynamic_cast<CText*>(root->V("Name"));
+    ui::UICompositor comp(root, {400, 200}, 2);
+    auto litColumns = [&](double x0, double x1) {
+        comp.RenderAll();
+        const auto rgba = comp.Image()->RGBA();
+        const int w = comp.Image()->PixelWidth();
+        int lit = 0;
+        for (int x = static_cast<int>(x0 * 2); x < static_cast<int>(x1 * 2); ++x)
+            for (int y = 190; y < 250; ++y)
+                if (rgba[(static_cast<size_t>(y) * w + x) * 4] > 100) {
+                    ++lit;
+                    break;
+                }
+        return lit;
+    };
+    const double end = 100 + text->m_textField->TextWidthAt("AB", text->m_textField->FittedSize());
+    EXPECT_EQ(litColumns(end + 0.5, end + 6), 0);
+    text->renameWithSelectAllAtStart(false, false, nullptr);
+    EXPECT_GT(litColumns(end - 0.5, end + 6), 1); // the caret
+    const int plain = litColumns(100, end);
+    text->m_textField->KeyDown({UIKey::SelectAll, false});
+    EXPECT_GT(litColumns(100, end), plain);
+    if (const char* dir = std::getenv("LARKWELL_LOOK_DIR"))
+        comp.WritePNG(std::string(dir) + "/editing.png");
+    text->renameEnd();
+    EXPECT_EQ(litColumns(end + 0.5, end + 6), 0);
+}

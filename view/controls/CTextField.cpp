@@ -162,14 +162,26 @@ void CTextField::SetAlignment(ui::UITextAlignment a)
     SetNeedsDisplay();
 }
 
-double CTextField::TextWidthAt(const std::string& s, double size) const { return Measure().TextWidth(s, m_font, size); }
-
-double CTextField::FittedSize() const
+double CTextField::TextWidthAt(const std::string& s, double size, ui::CGContext* ctx) const
 {
-    const double w = TextWidthAt(Shown(), m_size), room = Bounds().width;
+    return (ctx ? *ctx : Measure()).TextWidth(s, m_font, size);
+}
+
+double CTextField::FittedSize(ui::CGContext* ctx) const
+{
+    const double w = TextWidthAt(Shown(), m_size, ctx), room = Bounds().width;
     if (w <= room || !(w > 0))
         return m_size;
-    return std::max(m_minSize, m_size * room / w);
+    // A hair under the exact fit: glyph widths move a little with the size
+    // and the pixel scale, and a fitted text must never be cut.
+    double size = std::max(m_minSize, m_size * room / w * 0.995);
+    for (int i = 0; i < 4 && size > m_minSize; ++i) {
+        const double at = TextWidthAt(Shown(), size, ctx);
+        if (at <= room)
+            break;
+        size = std::max(m_minSize, size * room / at * 0.995);
+    }
+    return size;
 }
 
 std::string CTextField::Shown() const
@@ -279,24 +291,24 @@ void CTextField::Draw(ui::CGContext& ctx)
 {
     const ui::CGRect b = Bounds();
     const std::string shown = Shown();
-    const double size = FittedSize();
+    const double size = FittedSize(&ctx);
     std::string line = shown;
-    double w = TextWidthAt(line, size);
+    double w = TextWidthAt(line, size, &ctx);
     double x0; // left of the text
     if (IsEditing()) {
         // Scrolled so that the caret stays inside the field.
-        const double caretX = TextWidthAt(shown.substr(0, m_caret + m_marked.size()), size);
+        const double caretX = TextWidthAt(shown.substr(0, m_caret + m_marked.size()), size, &ctx);
         x0 = m_align == ui::UITextAlignment::Left ? b.x
              : m_align == ui::UITextAlignment::Right ? b.MaxX() - w : b.MidX() - w / 2;
         if (w > b.width)
             x0 = std::min(b.x, std::max(b.MaxX() - w, b.MaxX() - 2 - caretX));
     } else {
         // Shown: cut with an ellipsis when even the smallest size is too wide.
-        if (w > b.width) {
-            while (!line.empty() && TextWidthAt(line + "\u2026", size) > b.width)
+        if (w > b.width + 0.5) {
+            while (!line.empty() && TextWidthAt(line + "\u2026", size, &ctx) > b.width)
                 line.erase(PrevChar(line, line.size()));
             line += "\u2026";
-            w = TextWidthAt(line, size);
+            w = TextWidthAt(line, size, &ctx);
         }
         x0 = m_align == ui::UITextAlignment::Left ? b.x
              : m_align == ui::UITextAlignment::Right ? b.MaxX() - w : b.MidX() - w / 2;
@@ -306,18 +318,18 @@ void CTextField::Draw(ui::CGContext& ctx)
     ctx.ClipToRect({b.x - 1, b.y - b.height, b.width + 2, b.height * 3});
     const double capH = size * 0.72, midY = b.MidY();
     if (IsEditing() && SelectionStart() != SelectionEnd()) {
-        const double sx = x0 + TextWidthAt(shown.substr(0, SelectionStart()), size);
-        const double ex = x0 + TextWidthAt(shown.substr(0, SelectionEnd()), size);
+        const double sx = x0 + TextWidthAt(shown.substr(0, SelectionStart()), size, &ctx);
+        const double ex = x0 + TextWidthAt(shown.substr(0, SelectionEnd()), size, &ctx);
         ctx.FillRect({sx, midY - capH * 0.8, ex - sx, capH * 1.6}, {m_tint.r, m_tint.g, m_tint.b, 0.3});
     }
     ctx.DrawText(line, m_font, size, {x0, b.y, std::max(w, 1.0), b.height}, ui::UITextAlignment::Left, m_color);
     if (IsEditing()) {
         if (!m_marked.empty()) {
-            const double mx = x0 + TextWidthAt(shown.substr(0, m_caret), size);
-            const double mw = TextWidthAt(m_marked, size);
+            const double mx = x0 + TextWidthAt(shown.substr(0, m_caret), size, &ctx);
+            const double mw = TextWidthAt(m_marked, size, &ctx);
             ctx.FillRect({mx, midY + capH * 0.65, mw, std::max(1.0, size * 0.06)}, m_color);
         }
-        const double cx = x0 + TextWidthAt(shown.substr(0, m_caret + m_marked.size()), size);
+        const double cx = x0 + TextWidthAt(shown.substr(0, m_caret + m_marked.size()), size, &ctx);
         ctx.FillRect({cx, midY - capH * 0.8, std::max(1.5, size * 0.07), capH * 1.6}, m_tint);
     }
     ctx.Restore();

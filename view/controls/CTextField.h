@@ -44,9 +44,10 @@ public:
     std::function<bool()> m_shouldReturn;
     std::function<void()> m_didEndEditing;
 
-    // The size the text is drawn at now, and its advance width there.
-    double FittedSize() const;
-    double TextWidthAt(const std::string& s, double size) const;
+    // The size the text is drawn at now, and its advance width there, as
+    // measured in ctx (glyph advances follow the pixel scale) or at scale 1.
+    double FittedSize(ui::CGContext* ctx = nullptr) const;
+    double TextWidthAt(const std::string& s, double size, ui::CGContext* ctx = nullptr) const;
 
     // UIView.
     void Draw(ui::CGContext& context) override;
