@@ -21,6 +21,7 @@ public:
     UITouchPhase m_phase = UITouchPhase::Began;
     CGPoint m_location;         // in the root view's coordinates
     CGPoint m_previousLocation;
+    CGPoint m_startLocation;    // where it began
     double m_timestamp = 0;     // seconds
     int m_tapCount = 1;
     std::weak_ptr<UIView> m_view; // the view hit testing chose at 'began'

@@ -113,7 +113,7 @@ std::shared_ptr<UIView> UITouchDispatcher::Touch(int64_t id, UITouchPhase phase,
         auto t = std::make_unique<UITouch>();
         t->m_id = id;
         t->m_phase = phase;
-        t->m_location = t->m_previousLocation = location;
+        t->m_location = t->m_previousLocation = t->m_startLocation = location;
         t->m_timestamp = timestamp;
         t->m_tapCount = std::max(1, tapCount);
         t->m_view = hit;
@@ -141,6 +141,17 @@ std::shared_ptr<UIView> UITouchDispatcher::Touch(int64_t id, UITouchPhase phase,
         if (again != m_touches.end() && again->second.get() == raw)
             m_touches.erase(again);
         return view;
+    }
+    if (view && phase == UITouchPhase::Moved) {
+        for (UIView* a = view->Superview(); a; a = a->Superview())
+            if (a->ShouldTakeTouch(*t)) {
+                t->m_phase = UITouchPhase::Cancelled;
+                Deliver(*t, *view);
+                t->m_phase = UITouchPhase::Moved;
+                view = a->shared_from_this();
+                t->m_view = view;
+                break;
+            }
     }
     if (view)
         Deliver(*t, *view);

@@ -133,6 +133,11 @@ public:
     virtual bool AcceptsWheel() const { return false; }
     virtual void ScrollWheel(double dx, double dy, bool fine) {}
 
+    // Asked for every move of a touch that one of its subviews holds: true
+    // takes the touch over (a scroll view that sees a drag begin); the
+    // subview then gets the touch cancelled and the receiver its moves.
+    virtual bool ShouldTakeTouch(const UITouch& touch) { return false; }
+
     // Own drawing after background and image, in bounds coordinates.
     virtual void Draw(CGContext& context) {}
     // True for classes that override Draw (the compositor then groups their

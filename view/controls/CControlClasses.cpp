@@ -1,6 +1,8 @@
 #include "view/controls/CControlClasses.h"
 
 #include "view/controls/CButton.h"
+#include "view/controls/CDots.h"
+#include "view/controls/CItemScroller.h"
 #include "view/controls/CRotaryDial.h"
 #include "view/controls/CSlider.h"
 #include "view/controls/CSwipeTouch.h"
@@ -18,6 +20,9 @@ void AddControlClasses(std::map<std::string, std::function<std::shared_ptr<CView
     m["CMultiButton"] = [] { return std::make_shared<CMultiButton>(); };
     m["CText"] = [] { return std::make_shared<CText>(); };
     m["CMultiText"] = [] { return std::make_shared<CMultiText>(); };
+    m["CDots"] = [] { return std::make_shared<CDots>(); };
+    m["CItem"] = [] { return std::make_shared<CItem>(); };
+    m["CItemScroller"] = [] { return std::make_shared<CItemScroller>(); };
 }
 
 } // namespace lw
