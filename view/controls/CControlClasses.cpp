@@ -3,6 +3,7 @@
 #include "view/controls/CButton.h"
 #include "view/controls/CDots.h"
 #include "view/controls/CItemScroller.h"
+#include "view/controls/CPages.h"
 #include "view/controls/CRotaryDial.h"
 #include "view/controls/CSlider.h"
 #include "view/controls/CSwipeTouch.h"
@@ -23,6 +24,8 @@ void AddControlClasses(std::map<std::string, std::function<std::shared_ptr<CView
     m["CDots"] = [] { return std::make_shared<CDots>(); };
     m["CItem"] = [] { return std::make_shared<CItem>(); };
     m["CItemScroller"] = [] { return std::make_shared<CItemScroller>(); };
+    m["CPages"] = [] { return std::make_shared<CPages>(); };
+    m["CSlideShow"] = [] { return std::make_shared<CSlideShow>(); };
 }
 
 } // namespace lw

@@ -59,6 +59,7 @@ void CItemScroller::setUp()
             self->syncDetachedViews();
         }
     };
+    m_scrollView->m_didTouch = [self] { self->BecomeFirstResponder(); };
     m_scrollView->m_didEndDecelerating = [self] {
         self->Dots(kPageKeep, self->page(), kPageKeep);
         self->syncDetachedViews();

@@ -126,6 +126,8 @@ void CScrollView::TouchesBegan(const ui::UITouchSet& touches, const ui::UIEvent*
 {
     if (touches.empty())
         return;
+    if (m_didTouch)
+        m_didTouch();
     m_gliding = false; // a touch stops a glide where it is
     m_dragging = false;
     m_startOffset = Bounds().x;

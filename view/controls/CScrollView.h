@@ -41,6 +41,8 @@ public:
 
     std::function<void()> m_didScroll;
     std::function<void()> m_didEndDecelerating;
+    // A finger came down on the content (its owner takes the keyboard focus).
+    std::function<void()> m_didTouch;
 
     // Touches, wheel (UIView).
     void TouchesBegan(const ui::UITouchSet& touches, const ui::UIEvent* event) override;
