@@ -1,5 +1,5 @@
 // The touch controls driven by synthetic touches through the dispatcher,
-// with the values the controls are specified to give: dials circled at
+// with the values each control must give: dials circled at
 // different distances, sliders along a diagonal track, detents settling,
 // swipes and many fingers over keys, multi-buttons, texts.
 
