@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "sys/ui/CSdlWindow.h"
+#include "sys/ui/UIPasteboard.h"
+
+#include <SDL.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <sys/wait.h>
 #include <thread>
@@ -113,4 +117,84 @@ TEST(SdlWindow, ShowsTheTreeAndDeliversClicks)
     const auto st = w.Present();
     EXPECT_FALSE(st.full);
     EXPECT_EQ(st.rects, 1);
+}
+
+namespace {
+class Typing : public UIView {
+public:
+    using UIView::UIView;
+    std::string text, marked;
+    std::vector<UIKey> keys;
+    void InsertText(const std::string& t) override { text += t, marked.clear(); }
+    void SetMarkedText(const std::string& t) override { marked = t; }
+    bool KeyDown(const UIKeyPress& k) override
+    {
+        keys.push_back(k.key);
+        return true;
+    }
+};
+} // namespace
+
+TEST(SdlWindow, TypedTextKeysAndTheClipboardReachTheFocusedView)
+{
+    Display display;
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display and no Xvfb: the SDL2 window is not tested (install xvfb)";
+    auto root = std::make_shared<UIView>(CGRect{0, 0, 100, 60});
+    auto field = std::make_shared<Typing>(CGRect{10, 10, 80, 20});
+    root->AddSubview(field);
+    CSdlWindow w;
+    if (!w.Open("Larkwell test", {100, 60}, 1, root))
+        GTEST_SKIP() << w.Error();
+    // Nothing is typed into a view without the focus.
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", "lost");
+    SDL_PushEvent(&e);
+    w.Pump();
+    EXPECT_EQ(field->text, "");
+
+    field->BecomeFirstResponder();
+    w.Pump();
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    // An input method composes (shown, not committed), then commits.
+    e = {};
+    e.type = SDL_TEXTEDITING;
+    std::snprintf(e.edit.text, sizeof e.edit.text, "%s", "にほ");
+    SDL_PushEvent(&e);
+    w.Pump();
+    EXPECT_EQ(field->marked, "にほ");
+    EXPECT_EQ(field->text, "");
+    e = {};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", "日本");
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_c;
+    e.key.keysym.mod = KMOD_LCTRL;
+    SDL_PushEvent(&e);
+    e.key.keysym.sym = SDLK_RETURN;
+    e.key.keysym.mod = 0;
+    SDL_PushEvent(&e);
+    w.Pump();
+    EXPECT_EQ(field->text, "日本");
+    EXPECT_EQ(field->marked, "");
+    EXPECT_EQ(field->keys, (std::vector<UIKey>{UIKey::Copy, UIKey::Return}));
+
+    // The pasteboard is the desktop's clipboard while the window is open.
+    EXPECT_TRUE(UIPasteboard::IsSystem());
+    UIPasteboard::SetString("MY VOICE");
+    EXPECT_EQ(UIPasteboard::String(), "MY VOICE");
+    char* raw = SDL_GetClipboardText();
+    EXPECT_STREQ(raw, "MY VOICE");
+    SDL_free(raw);
+
+    // A click elsewhere takes the focus away and text input stops.
+    w.PushMouseEvent(UITouchPhase::Began, 5, 55);
+    w.PushMouseEvent(UITouchPhase::Ended, 5, 55);
+    w.Pump();
+    EXPECT_FALSE(field->IsFirstResponder());
+    w.Pump();
+    EXPECT_FALSE(SDL_IsTextInputActive());
 }
