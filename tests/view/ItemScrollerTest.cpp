@@ -71,6 +71,12 @@ TEST(ItemScroller, AThousandItemsSortedByNameThenByDate)
     }
     EXPECT_EQ(L.lib->m_numPages, 84);
     EXPECT_EQ(L.dots->m_numPages, 84);
+    // The dots point at a far item's page; showing it turns there.
+    L.lib->setAttentionItemWithID("id1"); // "Voice 0919": item 919, page 76
+    EXPECT_EQ(L.dots->m_attentionPage, 76);
+    EXPECT_TRUE(L.lib->showItemWithID("id1"));
+    EXPECT_EQ(L.lib->page(), 76);
+    EXPECT_EQ(L.dots->m_currentPage, 76);
 
     views = L.Set(ids, dates, false);
     std::vector<std::string> byDate = ids;

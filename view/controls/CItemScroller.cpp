@@ -161,6 +161,12 @@ bool CItemScroller::showItem(CItem* item, float seconds)
     return true;
 }
 
+void CItemScroller::setAttentionItemWithID(const std::string& id)
+{
+    if (CItem* item = itemWithID(id))
+        Dots(kPageKeep, kPageKeep, item->m_page);
+}
+
 void CItemScroller::touchesPhase(int32_t phase, const UITouchSet&, const UIEvent*)
 {
     if (phase == codes::kBega)

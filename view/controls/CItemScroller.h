@@ -44,6 +44,9 @@ public:
     int page() const;
     void setPage(int p);
     bool showItem(CItem* item, float seconds);
+    bool showItemWithID(const std::string& id) { return showItem(itemWithID(id), 0); }
+    // The dots mark the page of that item (nothing for an unknown ID).
+    void setAttentionItemWithID(const std::string& id);
     void setPosItem(CItem* item);
     void syncDetachedViews();
     void syncVisualValueFrom(CView* source) override;
