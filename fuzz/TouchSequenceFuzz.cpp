@@ -1,5 +1,5 @@
 // Touch sequences of any shape through the dispatcher into a small tree of
-// every control: phases in any order, reused and unknown finger ids, NaN,
+// every control (a library of 30 items and hand-made pages among them): phases in any order, reused and unknown finger ids, NaN,
 // infinite and huge coordinates, wheel turns, keys and typed bytes into a
 // text being renamed. Nothing may crash, and every value stays in its
 // control's range (a value outside it aborts, which the fuzzer reports).
@@ -12,6 +12,7 @@
 #include "sys/ui/UITouchDispatcher.h"
 #include "view/CAnimator.h"
 #include "view/CLayerBuilder.h"
+#include "view/controls/CItemScroller.h"
 #include "view/controls/CText.h"
 
 #include <cmath>
@@ -51,7 +52,15 @@ const char* kList =
     "128 64 256 80 1 1 0 norm - Screen|Name@Class:CText,Text:NAME\n"
     "128 80 256 96 1 1 0 norm - Screen|Parts@Class:CMultiText\n"
     "128 80 192 96 1 1 0 norm - Screen|Parts|A@Class:CText\n"
-    "192 80 256 96 1 1 0 norm - Screen|Parts|B@Class:CText\n";
+    "192 80 256 96 1 1 0 norm - Screen|Parts|B@Class:CText\n"
+    "192 96 256 128 1 1 0 norm - Screen|Library@Class:CItemScroller\n"
+    "192 96 224 112 1 1 0 norm - Screen|Library|Item@Class:CItem\n"
+    "192 120 256 128 1 1 0 norm - Screen|Dots@Class:CDots\n"
+    "192 120 196 124 1 1 0 norm - Screen|Dots|On\n"
+    "200 120 204 124 1 1 0 norm - Screen|Dots|Off\n"
+    "128 240 256 256 1 1 0 norm - Screen|Help@Class:CPages\n"
+    "128 240 160 256 1 1 0 norm - Screen|Help|One@Page:0,Touch:Rect\n"
+    "128 240 160 256 1 1 0 norm - Screen|Help|Three@Page:2,Touch:Rect\n";
 
 double Coordinate(uint8_t code)
 {
@@ -88,6 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     lw::ui::UITouchDispatcher d(root);
     auto* name = dynamic_cast<lw::CText*>(root->V("Name"));
+    auto* library = dynamic_cast<lw::CItemScroller*>(root->V("Library"));
+    std::vector<std::string> keys;
+    for (int k = 0; k < 30; ++k)
+        keys.push_back(std::string(1, static_cast<char>('a' + k % 26)) + std::to_string(k));
+    if (library)
+        library->setItemsWithIDs(keys, keys, false, nullptr, nullptr);
     double t = 0;
     for (size_t i = 0; i + 6 <= size && i < 6 * 4000; i += 6) {
         const uint8_t kind = data[i] % 12, finger = data[i + 1] % 6;
@@ -109,9 +124,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 10: d.Text(std::string(reinterpret_cast<const char*>(data + i + 2), 4)); break;
         case 11:
             lw::CAnimator::Get().Timer();
+            if (library) {
+                // A new list: some keys kept, some gone, some new; stepped on.
+                std::vector<std::string> now;
+                for (size_t k = 0; k < keys.size(); ++k)
+                    if ((data[i + 2] >> (k % 8)) & 1)
+                        now.push_back(keys[(k + data[i + 3]) % keys.size()]);
+                library->setItemsWithIDs(now, now, data[i + 4] & 1, nullptr, nullptr);
+                library->Step();
+                library->m_scrollView->Step();
+            }
             if (auto* parts = dynamic_cast<lw::CMultiText*>(root->V("Parts")))
                 parts->setText(std::string(reinterpret_cast<const char*>(data + i + 2), 4));
             break;
+        }
+        if (library) {
+            library->m_scrollView->Step();
+            if (library->AttachedCount() > 3u * 2u + 30u) // three pages of 2, and the ones fading
+                std::abort();
         }
         Check(root.get(), "Dial", 0, 1);
         Check(root.get(), "Wrap", -3, 3);
