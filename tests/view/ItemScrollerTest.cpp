@@ -234,3 +234,32 @@ TEST(ScrollView, ADragStartingOnAnItemCancelsTheItemsTouch)
     EXPECT_TRUE(L.lib->m_scrollView->IsDragging());
     EXPECT_NEAR(L.lib->m_scrollView->ContentOffset().x, 30, 1e-9);
 }
+
+TEST(ItemScroller, APoppedItemSwellsAfterThePageTurn)
+{
+    Library L;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 30; ++i)
+        ids.push_back(Num("%02d", i));
+    auto views = L.Set(ids, ids, false);
+    auto scale = [](CItem* v) { return v->Transform().a; };
+    // On the page shown: at once, largest at 0.35 s, back by 0.7 s.
+    L.lib->popItem(views[3]);
+    for (int i = 0; i < 21; ++i)
+        L.lib->Step();
+    EXPECT_NEAR(scale(views[3]), 1.25, 1e-6);
+    L.Run();
+    EXPECT_EQ(scale(views[3]), 1);
+    // On another page: the page turns, the pop waits half a second.
+    L.lib->popItem(views[20]);
+    for (int i = 0; i < 21; ++i)
+        L.lib->Step(), L.lib->m_scrollView->Step();
+    EXPECT_EQ(L.lib->page(), 1);
+    EXPECT_EQ(scale(views[20]), 1);
+    for (int i = 0; i < 30; ++i)
+        L.lib->Step();
+    EXPECT_NEAR(scale(views[20]), 1.25, 1e-6);
+    L.Run();
+    EXPECT_EQ(scale(views[20]), 1);
+    EXPECT_FALSE(L.lib->IsAnimating());
+}

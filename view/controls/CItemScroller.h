@@ -45,6 +45,9 @@ public:
     void setPage(int p);
     bool showItem(CItem* item, float seconds);
     bool showItemWithID(const std::string& id) { return showItem(itemWithID(id), 0); }
+    // Draws the eye to an item: turns to its page, then it swells to 1.25
+    // and back (0.35 s each), after the page turn when there was one.
+    void popItem(CItem* item);
     // The dots mark the page of that item (nothing for an unknown ID).
     void setAttentionItemWithID(const std::string& id);
     void setPosItem(CItem* item);
@@ -53,7 +56,7 @@ public:
 
     // One display frame of the list animation; false once it is over.
     bool Step();
-    bool IsAnimating() const { return m_anim != nullptr; }
+    bool IsAnimating() const { return m_anim != nullptr || m_popFrame >= 0; }
     // The item views now in the view tree (attached), fading ones included.
     size_t AttachedCount() const;
 
@@ -79,7 +82,10 @@ private:
     struct Animation;
     void Finish();
     void Dots(int n, int c, int a);
+    void StartTimer();
     std::shared_ptr<Animation> m_anim;
+    std::weak_ptr<UIView> m_popItem;
+    int m_popFrame = -1, m_popDelay = 0; // frames into the pop; its wait
     std::shared_ptr<CTime::Timer> m_timer;
 };
 

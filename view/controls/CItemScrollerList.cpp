@@ -134,20 +134,52 @@ std::vector<CItem*> CItemScroller::setItemsWithIDs(const std::vector<std::string
     // 8. The given IDs' views, in the order given.
     for (size_t g = 0; g < u; ++g)
         result.push_back(placed[g] < m_items.size() ? m_items[placed[g]].get() : nullptr);
-    if (!animated) {
+    if (!animated)
         Finish();
-    } else if (!m_timer || !m_timer->IsValid()) {
-        std::weak_ptr<UIView> weak = weak_from_this();
-        m_timer = CTime::DisplayTimer([weak] {
-            if (auto v = weak.lock())
-                static_cast<CItemScroller*>(v.get())->Step();
-        });
-    }
+    else
+        StartTimer();
     return result;
+}
+
+void CItemScroller::StartTimer()
+{
+    if (m_timer && m_timer->IsValid())
+        return;
+    std::weak_ptr<UIView> weak = weak_from_this();
+    m_timer = CTime::DisplayTimer([weak] {
+        if (auto v = weak.lock())
+            static_cast<CItemScroller*>(v.get())->Step();
+    });
+}
+
+void CItemScroller::popItem(CItem* item)
+{
+    if (!item)
+        return;
+    const bool turned = showItem(item, 0.5f);
+    m_popItem = item->weak_from_this();
+    m_popFrame = 0;
+    m_popDelay = turned ? 30 : 0; // the page turn first
+    StartTimer();
 }
 
 bool CItemScroller::Step()
 {
+    if (m_popFrame >= 0) {
+        // Up to 1.25 in 21 frames (0.35 s), back down in as many.
+        const int f = m_popFrame++ - m_popDelay;
+        auto item = m_popItem.lock();
+        if (!item || f >= 42) {
+            if (item)
+                item->SetTransform(CGfx::TransformScale(1));
+            m_popFrame = -1;
+        } else if (f >= 0) {
+            const double u = f < 21 ? (f + 1) / 21.0 : (41 - f) / 21.0;
+            item->SetTransform(CGfx::TransformScale(1 + 0.25 * (0.5 - 0.5 * std::cos(u * M_PI))));
+        }
+        if (!m_anim)
+            return true;
+    }
     if (!m_anim) {
         if (m_timer) {
             m_timer->Invalidate();
