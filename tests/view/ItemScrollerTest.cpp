@@ -263,3 +263,25 @@ TEST(ItemScroller, APoppedItemSwellsAfterThePageTurn)
     EXPECT_EQ(scale(views[20]), 1);
     EXPECT_FALSE(L.lib->IsAnimating());
 }
+
+TEST(ItemScroller, RemovedItemsKeepTheirPageWhileTheyFade)
+{
+    // Three items a page: five items make two pages; removing the last two
+    // keeps two pages while they fade, then one (and the dots hide).
+    Calls calls;
+    auto root = BuildTree({"0 0 300 200 Library@Class:CItemScroller", "0 0 100 200 Library|Item@Class:CItem",
+                           "0 210 300 230 Dots@Class:CDots", "0 210 10 220 Dots|On", "12 210 22 220 Dots|Off"},
+                          calls);
+    auto* lib = dynamic_cast<CItemScroller*>(root->V("Library"));
+    auto* dots = dynamic_cast<CDots*>(root->V("Dots"));
+    ASSERT_EQ(lib->m_num_items_per_page, 3);
+    lib->setItemsWithIDs({"a", "b", "c", "d", "e"}, {"a", "b", "c", "d", "e"}, false, nullptr, nullptr);
+    EXPECT_EQ(lib->m_numPages, 2);
+    lib->setItemsWithIDs({"a", "b", "c"}, {"a", "b", "c"}, true, nullptr, nullptr);
+    EXPECT_EQ(lib->m_numPages, 2);
+    EXPECT_EQ(dots->m_numPages, 2);
+    while (lib->Step()) {
+    }
+    EXPECT_EQ(lib->m_numPages, 1);
+    EXPECT_TRUE(dots->IsHidden());
+}
