@@ -21,8 +21,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 VOICE = ACCENT["robot"]  # the colour of the start preset's voice
 
 SCALE_PRESETS = ["Major", "Minor", "Harmonic Minor", "Pentatonic", "Diminished", "Augmented"]
-EQ_PRESETS = ["Low Boost", "Low Cut", "Mid Boost", "Mid Cut", "High Boost", "High Cut", "Smile", "Telephone",
-              "Radio", "Flat"]
+EQ_PRESETS = ["Low Boost", "High Boost", "Loudness", "Tube", "Low Pass", "Damper", "Telecom", "High Pass", "Tunnel",
+              "Flat"]
 NOTE_NAMES = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"]
 BLACK = {1, 3, 6, 8, 10}
 
@@ -507,7 +507,7 @@ def keyboard(s, L, x0, y0, pw, ph):
     ky = y0 + 24
     kh = ph - 32
     bh = int(kh * 0.62)
-    bw = int(kw * 0.6)
+    bw = max(40, int(kw * 0.6)) if L.kind == "large" else int(kw * 0.62)
     s.open("Rank", "", frame=(kx0, y0 + 4, 160, 16))
     text_field(s, "Name", kx0, y0 + 8, 160, 10, align="L", color="0.60 0.63 0.65")
     s.close()
