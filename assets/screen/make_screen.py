@@ -553,7 +553,7 @@ def registers(s, L, x0, y0, pw, ph):
     s.rect(x0, y0, pw, ph, PANEL)
     big = L.kind == "large"
     cols = 25
-    pitch = (pw - 32 - 56) // cols
+    pitch = 48 if big else (pw - 16 - 40) // cols
     bw = pitch - 8 if big else pitch - 4
     rh = (ph - 24) // 2
     bx0 = x0 + 16
@@ -570,7 +570,7 @@ def registers(s, L, x0, y0, pw, ph):
                    lit=ACCENT["natural"] if m == 0 else None)
             if octave and m != 0 and big:
                 s.rect(x + bw / 2 - 6, y + rh - 6, 12, 2, TEXT2, rx=1)
-    button(s, "Reset", x0 + pw - 72, y0 + 8, 56, ph - 16, "Reset", size=10)
+    button(s, "Reset", x0 + pw - (64 if big else 44), y0 + 8, 48 if big else 36, ph - 16, "Reset", size=10 if big else 8)
     s.close()
 
 
@@ -581,7 +581,7 @@ def scale_panel(s, L, x0, y0, pw, ph):
     kw = 56 if big else 36
     kx = x0 + 16
     ky = y0 + 16 if big else y0 + 8
-    kh = (ph - 64) if big else (ph - 16)
+    kh = (ph - 72) if big else (ph - 16)
     s.open("Rank", "", frame=(kx, y0 + 2, 12 * (kw + 4), 12))
     text_field(s, "Name", kx, y0 + 4, 200, 8, align="L", color="0.60 0.63 0.65")
     s.close()
@@ -600,7 +600,7 @@ def scale_panel(s, L, x0, y0, pw, ph):
     if big:
         for i, (n, t) in enumerate([("Shift Min 7", "-5th"), ("Shift Min 1", "-1"), ("Shift Plus 1", "+1"),
                                     ("Shift Plus 7", "+5th")]):
-            button(s, n, kx + i * 72, y0 + ph - 40, 64, 32 + 8 - 8, t, size=10)
+            button(s, n, kx + i * 72, y0 + ph - 48, 64, 40, t, size=10)
         pw2 = (x0 + pw - 16 - sx - 16) // 3
         for i, n in enumerate(SCALE_PRESETS):
             button(s, n, sx + (i % 3) * (pw2 + 8), y0 + 16 + (i // 3) * 56, pw2, 40, n, size=10)

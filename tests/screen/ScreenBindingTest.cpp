@@ -1,0 +1,180 @@
+// The drawings against the code: every layer the binding looks up, taken
+// from the binding's own trace, is in both drawings with the class the
+// controller relies on; and Part of the binding's arithmetic on small
+// drawings made here (keys, the combined robot/breath button).
+
+#include "screen/CLW_Gfx.h"
+#include "screen/CScreen.h"
+#include "screen/ScreenList.h"
+#include "sys/foundation/FourCC.h"
+#include "view/CLayerBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace lw;
+
+namespace {
+
+std::shared_ptr<CView> Build(CResourceDict& resources)
+{
+    RegisterMissingControlClasses();
+    return treeFromList(resources, {});
+}
+
+// A layer list from lines "left top right bottom path[@params]" at scale 1.
+CResourceDict List(const std::vector<std::string>& layers)
+{
+    std::string text = "Left Top Right Bottom Alpha Visible Tag Blend Image Layer (Scale @1)\n";
+    for (const std::string& l : layers) {
+        const size_t cut = l.find(' ', l.find(' ', l.find(' ', l.find(' ') + 1) + 1) + 1);
+        text += l.substr(0, cut) + " 1 1 0 Normal - " + l.substr(cut + 1) + "\n";
+    }
+    CResourceDict d;
+    d["Layers.txt"].bytes.assign(text.begin(), text.end());
+    return d;
+}
+
+} // namespace
+
+TEST(ScreenBinding, BothDrawingsHoldEveryLayerTheBindingLooksUpWithItsClass)
+{
+    const std::vector<std::string> layouts = ScreenList::Layouts();
+    ASSERT_NE(std::find(layouts.begin(), layouts.end(), "Large"), layouts.end());
+    for (const std::string& layout : layouts) {
+        for (double scale : {1.0, 2.0}) {
+            SCOPED_TRACE(layout + " at scale " + std::to_string(scale));
+            CResourceDict* resources = ScreenList::Resources(layout, scale);
+            ASSERT_NE(resources, nullptr);
+            std::shared_ptr<CView> root = Build(*resources);
+            ASSERT_NE(root, nullptr);
+            CLW_Gfx gfx;
+            std::vector<CGfxLookup> trace;
+            gfx.InitWithScreen(root, &trace);
+            ASSERT_GT(trace.size(), 400u);
+            bool combined = false, robot = false, breath = false, eqfx = false;
+            for (const CGfxLookup& l : trace) {
+                if (l.group == 0 || l.group == 4) {
+                    EXPECT_TRUE(l.found) << l.parent << " has no layer \"" << l.name << "\"";
+                    if (l.found && !l.cls.empty()) {
+                        EXPECT_EQ(l.foundClass, l.cls) << l.parent << " | " << l.name;
+                    }
+                }
+                combined = combined || (l.group == 1 && l.found);
+                robot = robot || (l.name == "Robot" && l.found);
+                breath = breath || (l.name == "Breath" && l.found);
+                eqfx = eqfx || (l.group == 3 && l.found);
+            }
+            EXPECT_TRUE(combined || (robot && breath)) << "no voice buttons for robot and breath";
+            EXPECT_EQ(eqfx, layout == "Compact") << "\"EQ FX\" belongs to the compact drawing alone";
+            EXPECT_EQ(gfx.iPadGfx, layout == "Large");
+            EXPECT_NE(gfx.Oscilloscope, nullptr);
+            EXPECT_GE(gfx.NumKeys, 25) << "at least two octaves of keys";
+            EXPECT_EQ(gfx.Overlay->Alpha(), 0);
+        }
+    }
+}
+
+TEST(ScreenBinding, KeysNamedMinus12To12AreIndices36To60)
+{
+    std::vector<std::string> lines = {"0 0 800 600 Screen", "0 400 800 600 Screen|Bottom",
+        "0 400 800 560 Screen|Bottom|Keyboard", "0 400 800 560 Screen|Bottom|Keyboard|Keys@Class:CMultiTouch"};
+    for (int n = -12; n <= 12; ++n) {
+        const int x = (n + 12) * 30;
+        lines.push_back(std::to_string(x) + " 400 " + std::to_string(x + 30) + " 560 Screen|Bottom|Keyboard|Keys|"
+                        + std::to_string(n) + "@Class:CButton");
+    }
+    CResourceDict d = List(lines);
+    auto root = Build(d);
+    ASSERT_NE(root, nullptr);
+    CLW_Gfx gfx;
+    gfx.InitWithScreen(root);
+    EXPECT_EQ(gfx.FirstKey, 36);
+    EXPECT_EQ(gfx.NumKeys, 25);
+    EXPECT_EQ(gfx.LastKey, 61);
+    ASSERT_NE(gfx.Key[48], nullptr);
+    EXPECT_EQ(gfx.Key[48]->name(), "0");
+    EXPECT_EQ(gfx.Key[35], nullptr);
+}
+
+TEST(ScreenBinding, TheCombinedRobotBreathButtonLeavesTheSeparateOnesEmpty)
+{
+    struct Case {
+        std::vector<std::string> buttons;
+        bool combined, separate;
+    } cases[] = {
+        {{"Robot Breath", "Robot", "Breath"}, true, false},
+        {{"Robot", "Breath"}, false, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = {"0 0 800 600 Screen"};
+        int x = 0;
+        for (const std::string& b : c.buttons) {
+            lines.push_back(std::to_string(x) + " 0 " + std::to_string(x + 40) + " 40 Screen|" + b + "@Class:CButton");
+            x += 48;
+        }
+        CResourceDict d = List(lines);
+        auto root = Build(d);
+        ASSERT_NE(root, nullptr);
+        CLW_Gfx gfx;
+        gfx.InitWithScreen(root);
+        EXPECT_EQ(gfx.Menu_RobotBreath != nullptr, c.combined);
+        EXPECT_EQ(gfx.Menu_Robot != nullptr, c.separate);
+        EXPECT_EQ(gfx.Menu_Breath != nullptr, c.separate);
+    }
+}
+
+TEST(ScreenBinding, ScaleKeysAndRegistersCarryTheirTags)
+{
+    CResourceDict* resources = ScreenList::Resources("Large", 1);
+    ASSERT_NE(resources, nullptr);
+    auto root = Build(*resources);
+    ASSERT_NE(root, nullptr);
+    CLW_Gfx gfx;
+    gfx.InitWithScreen(root);
+    ASSERT_NE(gfx.Scale_Key[5], nullptr);
+    EXPECT_EQ(gfx.Scale_Key[5]->Tag(), (int64_t{5} << 32) + FourCC("scal"));
+    ASSERT_NE(gfx.Registers[0], nullptr);
+    EXPECT_EQ(gfx.Registers[0]->name(), "Registers -24");
+    EXPECT_EQ(gfx.Registers[48]->Tag(), (int64_t{48} << 32) + FourCC("regi"));
+    // The compact editor's scale maps the editor onto its placeholder.
+    const ui::CGRect editor = gfx.Sampler_Editor->Frame();
+    EXPECT_LT(gfx.Sampler_Editor_Transform_Mini.a, 1.0);
+    EXPECT_GT(gfx.Sampler_Editor_Transform_Mini.a * editor.width, 0.0);
+    EXPECT_EQ(gfx.Panel_Sampler->V("Mini Editor"), nullptr);
+    EXPECT_EQ(gfx.Panel_Designer->V("Display Area"), nullptr);
+}
+
+// The design page's measurable check: what a finger touches is at least
+// 40 x 40 points in the large drawing, 32 x 32 in the compact one.
+TEST(ScreenDrawing, EveryTouchControlIsLargeEnoughForAFinger)
+{
+    for (const std::string& layout : ScreenList::Layouts()) {
+        SCOPED_TRACE(layout);
+        const double least = layout == "Large" ? 40 : 32;
+        CResourceDict* resources = ScreenList::Resources(layout, 1);
+        ASSERT_NE(resources, nullptr);
+        auto root = Build(*resources);
+        ASSERT_NE(root, nullptr);
+        int checked = 0;
+        std::function<void(CView*, std::string)> walk = [&](CView* v, std::string path) {
+            const std::string cls = v->Param("Class");
+            ui::CGRect f = v->Frame();
+            CView* knob = cls == "CSlider" ? v->V("Knob") : nullptr;
+            if (knob)
+                f.height = knob->Frame().height;
+            if (cls == "CButton" || cls == "CRotaryDial" || cls == "CSlider") {
+                ++checked;
+                EXPECT_GE(f.width, least) << path;
+                EXPECT_GE(f.height, least) << path;
+            }
+            for (CView* c : v->subCViews())
+                walk(c, path + "|" + c->name());
+        };
+        walk(root.get(), "Screen");
+        EXPECT_GT(checked, 200);
+    }
+}
