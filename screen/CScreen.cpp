@@ -172,7 +172,11 @@ void CScreen::gfxAdaptViewSize(double W, double H)
 
 bool CScreen::ShowTopPanel(const std::string& name)
 {
-    const std::string layer = PanelName(name);
+    // The sampler opens on its library and editor; its settings on demand.
+    const bool settings = name == "Sample Settings";
+    if (Gfx.Panel_SampleSettings)
+        Gfx.Panel_SampleSettings->SetHidden(!settings);
+    const std::string layer = settings ? "Sampler" : PanelName(name);
     bool found = false;
     for (const ViewRef& p : Gfx.Panels_Top)
         if (p->name() != "Side Left") {

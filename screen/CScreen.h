@@ -41,7 +41,8 @@ public:
     bool HasScreen() const { return Gfx.Screen != nullptr; }
     const std::string& Layout() const { return m_layout; }
 
-    // Shows one top panel ('equa' ... or the panel's layer name), one bottom
+    // Shows one top panel ('equa' ... or the panel's layer name; "Sample
+    // Settings" is the sampler with its settings open), one bottom
     // panel, or a modal state of the overlay ("Quit", "Preset Mode",
     // "Live Hint", "Manual"); false when the drawing has no such layer.
     bool ShowTopPanel(const std::string& name);

@@ -121,10 +121,9 @@ def panel_designer(s, L, x0, y0, pw, ph):
     s.layer("Display Area", "", frame=(dx + 4, dy + 4, dw - 8, dh - 8))
     by = y0 + ph - (48 if big else 44)
     bw = (dw - 16) // 3
-    button(s, "Mix", dx, by, bw, 40, "", children=lambda: [
+    button(s, "Mix", dx, by, bw, 40, "Mix", children=lambda: [
         s.layer("Status +", "", frame=(dx, by, bw, 40)), s.layer("Status >", "", frame=(dx, by, bw, 40)),
         s.layer("Status X", "", frame=(dx, by, bw, 40))])
-    s.text(dx + bw / 2, by + 26, "MIX", size=11, fill=TEXT)
     button(s, "Sync", dx + bw + 8, by, bw, 40, "Sync", lamp=ACCENT["designer"])
     button(s, "Phase", dx + 2 * (bw + 8), by, bw, 40, "Phase",
            children=lambda: s.layer("Status", "", frame=(dx + 2 * (bw + 8), by, bw, 40)))
@@ -271,18 +270,28 @@ def panel_sampler(s, L, x0, y0, pw, ph):
     button(s, "Zoom", ex + ew - 96, by, 40, 40, icon=w.icon_plus)
     button(s, "More", ex + ew - 48, by, 40, 40, icon=w.icon_more)
     sx = ex + ew + 16
-    button(s, "View Library", sx, ly, 160, 40, "Library", lamp=ACCENT["breath"])
-    button(s, "View Sample", sx, ly + 48, 160, 40, "Sample", lamp=ACCENT["breath"])
-    button(s, "Play At Load", sx, ly + 96, 160, 40, "Play at Load", lamp=ACCENT["breath"])
-    button(s, "Rec Import", sx, ly + 144, 160, 40, "Rec / Import", icon=None)
-    s.open("Settings", "", frame=(ex, ly, ew, eh), alpha=None)
+    bh, step = (40, 48) if big else (32, 36)
+    by0 = ly if big else y0 + 8
+    button(s, "View Library", sx, by0, 160, bh, "Library", lamp=ACCENT["breath"])
+    button(s, "View Sample", sx, by0 + step, 160, bh, "Sample", lamp=ACCENT["breath"])
+    button(s, "Play At Load", sx, by0 + 2 * step, 160, bh, "Play at Load", lamp=ACCENT["breath"])
+    button(s, "Rec Import", sx, by0 + 3 * step, 160, bh, "Rec / Import")
+    s.open("Settings", "", frame=(ex, ly, ew, eh))
     s.rect(ex, ly, ew, eh, "#15181C", rx=8, stroke=EDGE)
-    bw = (ew - 48) // 5
-    for i, (n, t) in enumerate([("Loop Hold", "Hold"), ("Start At Loop", "At Loop"), ("Trigger Play", "Play"),
-                                ("Trigger Loop", "Loop"), ("Trigger Stop", "Stop")]):
-        button(s, n, ex + 8 + i * (bw + 8), ly + 8, bw, 40, t, lamp=ACCENT["breath"])
-    knob(s, "Speed", ex + 64, ly + eh - 56, ACCENT["breath"], r=22, label="Speed")
-    knob(s, "Speed Factor", ex + 160, ly + eh - 56, ACCENT["breath"], r=22, label="Factor")
+    names = [("Loop Hold", "Hold"), ("Start At Loop", "At Loop"), ("Trigger Play", "Play"),
+             ("Trigger Loop", "Loop"), ("Trigger Stop", "Stop")]
+    if big:
+        bw = (ew - 48) // 5
+        for i, (n, t) in enumerate(names):
+            button(s, n, ex + 8 + i * (bw + 8), ly + 8, bw, 40, t, lamp=ACCENT["breath"])
+        knob(s, "Speed", ex + 64, ly + eh - 56, ACCENT["breath"], r=22, label="Speed")
+        knob(s, "Speed Factor", ex + 160, ly + eh - 56, ACCENT["breath"], r=22, label="Factor")
+    else:
+        bw = (ew - 32) // 3
+        for i, (n, t) in enumerate(names):
+            button(s, n, ex + 8 + (i % 3) * (bw + 8), ly + 8 + (i // 3) * 40, bw, 32, t, size=9)
+        knob(s, "Speed", ex + 8 + 2 * (bw + 8) + 20, ly + 64, ACCENT["breath"], r=12)
+        knob(s, "Speed Factor", ex + 8 + 2 * (bw + 8) + 64, ly + 64, ACCENT["breath"], r=12)
     s.close()
     s.close()
 
@@ -319,7 +328,7 @@ def panel_audiomidi(s, L, x0, y0, pw, ph):
     big = L.kind == "large"
     c = ACCENT["test"]
     x, y = x0 + 16, y0 + (32 if big else 8)
-    cw = (pw - 48) // 3
+    cw = (pw - 64) // 3
     # Input and output.
     button(s, "Input Icon", x, y, 40, 40, icon=w.icon_mic)
     text_field(s, "Input Name", x + 56, y + 14, cw - 56, 12, align="L")
@@ -355,7 +364,7 @@ def lens(s, L):
     cx = L.W / 2
     top_band = L.top_h
     cy = (L.top_h + L.bot_y) / 2
-    R = 120 if big else 76
+    R = 120 if big else 72
     s.open("Lens Body", "", frame=(cx - R - 16, cy - R - 16, 2 * R + 32, 2 * R + 32))
     s.circle(cx, cy + 4, R + 12, "#000000", opacity=0.5)
     s.circle(cx, cy, R + 12, s.linear([(0, "#4A515C", 1), (0.5, "#22262C", 1), (1, "#121417", 1)]))
@@ -453,22 +462,22 @@ def middle(s, L):
         ya = L.top_h + 8
         yb, yc = L.top_h + 72, L.top_h + 144
         kr = 18
-        left = [40, 104, 168, 232, 296]
-        right = [504, 568, 632, 696, 760]
+        left = [32, 88, 144, 200, 256]
+        right = [544, 600, 656, 712, 768]
         button(s, "Natural", 8, ya, 80, 32, "Natural", lamp=ACCENT["natural"], size=10)
         button(s, "Robot Breath", 96, ya, 96, 32, "Robot", lit=ACCENT["robot"], size=10)
         button(s, "Robot", 96, ya, 48, 32, "R", size=10, params="Class:CButton,Hide")
         button(s, "Breath", 144, ya, 48, 32, "B", size=10, params="Class:CButton,Hide")
         button(s, "Designer", 200, ya, 96, 32, "Designer", lamp=ACCENT["designer"], size=10)
-        button(s, "Live", 504, ya, 56, 32, "Live", lit=ACCENT["test"], size=10)
-        button(s, "Sampler", 568, ya, 72, 32, "Sampler", lamp=ACCENT["breath"], size=10)
-        button(s, "Pause", 648, ya, 32, 32, icon=w.icon_pause)
-        button(s, "Repeat", 688, ya, 32, 32, icon=w.icon_repeat)
-        s.open("Transport", "", frame=(728, ya, 32, 32))
-        for name, icon in (("Play", w.icon_play), ("Pause", w.icon_pause), ("Stop", w.icon_stop)):
-            button(s, name, 728, ya, 32, 32, icon=icon)
+        button(s, "Live", 448, ya, 48, 32, "Live", lit=ACCENT["test"], size=10)
+        button(s, "Sampler", 500, ya, 72, 32, "Sampler", size=10)
+        button(s, "Pause", 580, ya, 32, 32, icon=w.icon_pause)
+        button(s, "Repeat", 616, ya, 32, 32, icon=w.icon_repeat)
+        s.open("Transport", "", frame=(652, ya, 104, 32))
+        for k, (name, icon) in enumerate((("Play", w.icon_play), ("Pause", w.icon_pause), ("Stop", w.icon_stop))):
+            button(s, name, 652 + 36 * k, ya, 32, 32, icon=icon)
         s.close()
-        button(s, "Record", 768, ya, 32, 32, icon=w.icon_record)
+        button(s, "Record", 760, ya, 32, 32, icon=w.icon_record)
         for x, (n, t, bi) in zip(left, [("Pitch Shift", "Pitch", True), ("Formant Shift", "Formant", True),
                                         ("Scale Shift", "Scale", True), ("Vocoder Mix", "Vocoder", False),
                                         ("Mic Thru", "Mic", False)]):
