@@ -50,7 +50,6 @@ def top_panels(s, L):
     x0, y0, pw, ph = L.side_w, 0, L.W - L.side_w, L.top_h
     s.open("Top", "", frame=(0, 0, L.W, L.top_h))
     s.rect(0, 0, L.W, L.top_h, PANEL)
-    s.path("M0 %g H%g" % (L.top_h - 0.5, L.W), stroke=EDGE, sw=1)
     # Document order is back to front: the equalizer, the default panel,
     # is drawn last so a screen that shows no other panel shows it.
     for make in (panel_audiomidi, panel_tapes, panel_presets, panel_sampler, panel_arp, panel_designer,
@@ -65,9 +64,10 @@ def top_panels(s, L):
 
 def panel_frame(s, name, L, x0, y0, pw, ph, title):
     s.open(name, "", frame=(x0, y0, pw, ph))
-    s.rect(x0, y0, pw, ph, PANEL)
     if title and L.kind == "large":
+        s.open("Title")
         s.text(x0 + 16, y0 + 22, title, size=10, anchor="start", fill=TEXT2, spacing=1.5)
+        s.close()
 
 
 def panel_equalizer(s, L, x0, y0, pw, ph):
@@ -115,9 +115,11 @@ def panel_designer(s, L, x0, y0, pw, ph):
     dx = gx + 4 * (2 * cell + 16) + 8
     dw = x0 + pw - 16 - dx
     dy, dh = (y0 + 32, 168) if big else (y0 + 8, 112)
+    s.open("Display")
     s.rect(dx, dy, dw, dh, "#0B0D10", rx=8, stroke=EDGE)
     for i in range(1, 4):
         s.path("M%g %g H%g" % (dx + 8, dy + dh * i / 4, dx + dw - 8), stroke="#1E2329", sw=1)
+    s.close()
     s.layer("Display Area", "", frame=(dx + 4, dy + 4, dw - 8, dh - 8))
     by = y0 + ph - (48 if big else 44)
     bw = (dw - 16) // 3
@@ -198,8 +200,8 @@ def panel_arp(s, L, x0, y0, pw, ph):
 
 def library(s, name, x, y, w_, h, item_h, big):
     """A paged library list with its item template."""
-    s.rect(x, y, w_, h, "#15181C", rx=8, stroke=EDGE)
     s.open(name, "Class:CItemScroller", frame=(x, y, w_, h))
+    s.rect(x, y, w_, h, "#15181C", rx=8, stroke=EDGE)
     s.open("Item", "Class:CItem", frame=(x + 4, y + 4, w_ - 8, item_h))
     s.rect(x + 4, y + 4, w_ - 8, item_h - 4, "#20242A", rx=6)
     text_field(s, "Name", x + 16, y + 4 + item_h / 2 - 6, w_ - 64, 10, align="L")
@@ -508,7 +510,6 @@ def side_menu(s, L):
 
 def keyboard(s, L, x0, y0, pw, ph):
     s.open("Keyboard", "", frame=(x0, y0, pw, ph))
-    s.rect(x0, y0, pw, ph, PANEL)
     lo, hi = L.keys
     whites = [n for n in range(lo, hi + 1) if (n % 12) not in BLACK]
     kw = (pw - 32) // len(whites)
@@ -559,7 +560,6 @@ def keyboard(s, L, x0, y0, pw, ph):
 
 def registers(s, L, x0, y0, pw, ph):
     s.open("Registers", "", frame=(x0, y0, pw, ph))
-    s.rect(x0, y0, pw, ph, PANEL)
     big = L.kind == "large"
     cols = 25
     pitch = 48 if big else (pw - 16 - 40) // cols
@@ -585,7 +585,6 @@ def registers(s, L, x0, y0, pw, ph):
 
 def scale_panel(s, L, x0, y0, pw, ph):
     s.open("Scale", "", frame=(x0, y0, pw, ph))
-    s.rect(x0, y0, pw, ph, PANEL)
     big = L.kind == "large"
     kw = 56 if big else 36
     kx = x0 + 16
@@ -626,7 +625,6 @@ def scale_panel(s, L, x0, y0, pw, ph):
 
 def info_panel(s, L, x0, y0, pw, ph):
     s.open("Info", "", frame=(x0, y0, pw, ph))
-    s.rect(x0, y0, pw, ph, PANEL)
     big = L.kind == "large"
     items = [("Manual", "Manual"), ("Contact", "Contact"), ("Share", "Share"), ("Rate", "Rate"),
              ("Other Apps", "Other Apps")]
@@ -718,7 +716,7 @@ def build(kind):
     s.rect(0, 0, L.W, L.H, BG)
     top_panels(s, L)
     s.open("Bottom", "", frame=(0, L.bot_y, L.W, L.H - L.bot_y))
-    s.path("M0 %g H%g" % (L.bot_y + 0.5, L.W), stroke=EDGE, sw=1)
+    s.rect(0, L.bot_y, L.W, L.H - L.bot_y, PANEL)
     py, ph = L.bot_y, L.panel_h
     # Back to front: the keyboard is the default and drawn last.
     info_panel(s, L, 0, py, L.W, ph)
@@ -730,6 +728,7 @@ def build(kind):
     side_menu(s, L)
     lens(s, L)
     middle(s, L)
+    s.flush_root_texts()
     overlay(s, L)
     s.close()
     s.write(os.path.join(HERE, "%s.svg" % kind))

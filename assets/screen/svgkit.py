@@ -34,6 +34,9 @@ class Svg:
         self.defs = []
         self.depth = 0
         self.next_id = 0
+        # Texts written straight onto the root go into a "Labels" layer of
+        # their own, cut to their extent, not into a full-screen image.
+        self.root_texts = []
 
     def uid(self, prefix="g"):
         self.next_id += 1
@@ -65,6 +68,13 @@ class Svg:
     def close(self):
         self.depth -= 1
         self.add("</g>")
+
+    def flush_root_texts(self):
+        if self.root_texts:
+            self.open("Labels")
+            self.parts.extend(self.root_texts)
+            self.close()
+            self.root_texts = []
 
     def layer(self, name, params="", frame=None, **kw):
         """A layer with nothing of its own inside (a frame only)."""
@@ -98,7 +108,10 @@ class Svg:
         self.add(s + "/>")
 
     def text(self, x, y, s, size=11, fill=TEXT2, anchor="middle", weight=600, font=LABEL_FONT, spacing=0.6):
-        self.add('<text x="%g" y="%g" font-family="%s" font-size="%g" font-weight="%d" fill="%s" '
+        add = self.add
+        if self.depth == 1:
+            add = lambda t: self.root_texts.append("    " + t)
+        add('<text x="%g" y="%g" font-family="%s" font-size="%g" font-weight="%d" fill="%s" '
                  'text-anchor="%s" letter-spacing="%g">%s</text>'
                  % (x, y, font, size, weight, fill, anchor, spacing, escape(s)))
 

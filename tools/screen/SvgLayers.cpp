@@ -57,6 +57,56 @@ cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int 
     return CAIRO_STATUS_SUCCESS;
 }
 
+// Renders one artwork group into the pixel rectangle (x0, y0)-(x1, y1) of the
+// drawing at scale: PNG bytes, none when it is all transparent, and a tiny
+// image when it is one flat colour (views stretch their image to fit).
+bool Render(RsvgHandle* h, const std::string& id, const RsvgRectangle& viewport, int scale, int x0, int y0, int x1,
+            int y1, std::vector<uint8_t>& png, std::string& error)
+{
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
+    cairo_t* cr = cairo_create(s);
+    cairo_translate(cr, -x0, -y0);
+    cairo_scale(cr, scale, scale);
+    GError* gerr = nullptr;
+    const bool ok = rsvg_handle_render_layer(h, cr, id.c_str(), &viewport, &gerr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    if (!ok) {
+        error = gerr ? gerr->message : "librsvg failed";
+        if (gerr)
+            g_error_free(gerr);
+        cairo_surface_destroy(s);
+        return false;
+    }
+    const unsigned char* px = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    bool any = false, flat = true;
+    uint32_t first;
+    std::memcpy(&first, px, 4);
+    for (int y = 0; y < y1 - y0; ++y)
+        for (int x = 0; x < x1 - x0; ++x) {
+            uint32_t p;
+            std::memcpy(&p, px + y * stride + 4 * x, 4);
+            any = any || (p >> 24) != 0;
+            flat = flat && p == first;
+        }
+    if (any && flat && (x1 - x0) * (y1 - y0) > 16) {
+        cairo_surface_t* tiny = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2);
+        cairo_surface_flush(tiny);
+        unsigned char* t = cairo_image_surface_get_data(tiny);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                std::memcpy(t + y * cairo_image_surface_get_stride(tiny) + 4 * x, &first, 4);
+        cairo_surface_mark_dirty(tiny);
+        cairo_surface_write_to_png_stream(tiny, AppendPng, &png);
+        cairo_surface_destroy(tiny);
+    } else if (any) {
+        cairo_surface_write_to_png_stream(s, AppendPng, &png);
+    }
+    cairo_surface_destroy(s);
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<SvgDrawing> SvgDrawing::Load(const std::string& file, std::string& error)
@@ -166,18 +216,18 @@ bool SvgDrawing::Export(int scale, ExportedList& out, std::string& error)
     const RsvgRectangle viewport{0, 0, m_width, m_height};
     auto ink = [&](const std::string& id) {
         RsvgRectangle r{}, logical{};
-        Rect out;
+        Rect rect;
         if (rsvg_handle_get_geometry_for_layer(h, ("#" + id).c_str(), &viewport, &r, &logical, nullptr)
             && r.width > 0 && r.height > 0)
-            out = {r.x, r.y, r.x + r.width, r.y + r.height, false};
-        return out;
+            rect = {r.x, r.y, r.x + r.width, r.y + r.height, false};
+        return rect;
     };
     auto logicalOf = [&](const std::string& id) {
         RsvgRectangle r{}, logical{};
-        Rect out;
+        Rect rect;
         if (rsvg_handle_get_geometry_for_layer(h, ("#" + id).c_str(), &viewport, &r, &logical, nullptr))
-            out = {logical.x, logical.y, logical.x + logical.width, logical.y + logical.height, false};
-        return out;
+            rect = {logical.x, logical.y, logical.x + logical.width, logical.y + logical.height, false};
+        return rect;
     };
     // Frames first, children before parents: a layer without a frame rect
     // covers its own drawing and its children.
@@ -217,36 +267,39 @@ bool SvgDrawing::Export(int scale, ExportedList& out, std::string& error)
         const int right = f.empty ? left : static_cast<int>(std::ceil(f.x1 * scale - 1e-6));
         const int bottom = f.empty ? top : static_cast<int>(std::ceil(f.y1 * scale - 1e-6));
         std::string imageKey = "-";
+        std::string artLine; // a cropped image of a sparse container's own drawing
         if (l.art >= 0 && right > left && bottom > top) {
-            cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left, bottom - top);
-            cairo_t* cr = cairo_create(s);
-            cairo_translate(cr, -left, -top);
-            cairo_scale(cr, scale, scale);
-            GError* gerr = nullptr;
-            const bool ok = rsvg_handle_render_layer(h, cr, ("#lwart-" + std::to_string(l.art)).c_str(), &viewport, &gerr);
-            cairo_destroy(cr);
-            cairo_surface_flush(s);
-            if (!ok) {
-                error = std::string("cannot render layer \"") + l.name + "\": " + (gerr ? gerr->message : "");
-                if (gerr)
-                    g_error_free(gerr);
-                cairo_surface_destroy(s);
+            const std::string id = "#lwart-" + std::to_string(l.art);
+            // A container (no class, children of its own) whose drawing leaves
+            // a good part of it empty keeps that drawing in a child cut to its extent:
+            // the memory of a screen is mostly its large layers' images.
+            int il = left, it = top, ir = right, ib = bottom;
+            const Rect inkRect = ink("lwart-" + std::to_string(l.art));
+            if (!inkRect.empty) {
+                il = std::max(left, static_cast<int>(std::floor(inkRect.x0 * scale)));
+                it = std::max(top, static_cast<int>(std::floor(inkRect.y0 * scale)));
+                ir = std::min(right, static_cast<int>(std::ceil(inkRect.x1 * scale)));
+                ib = std::min(bottom, static_cast<int>(std::ceil(inkRect.y1 * scale)));
+            }
+            const bool sparse = !l.children.empty() && l.params.empty() && ir > il && ib > it
+                && double(ir - il) * (ib - it) < 0.9 * double(right - left) * (bottom - top);
+            const int x0 = sparse ? il : left, y0 = sparse ? it : top, x1 = sparse ? ir : right, y1 = sparse ? ib : bottom;
+            std::vector<uint8_t> png;
+            if (!Render(h, id, viewport, scale, x0, y0, x1, y1, png, error)) {
+                error = "cannot render layer \"" + l.name + "\": " + error;
                 return false;
             }
-            // A layer whose drawing is all transparent gets no image.
-            bool any = false;
-            const unsigned char* px = cairo_image_surface_get_data(s);
-            const int stride = cairo_image_surface_get_stride(s);
-            for (int y = 0; y < bottom - top && !any; ++y)
-                for (int x = 0; x < right - left && !any; ++x)
-                    any = px[y * stride + 4 * x + 3] != 0;
-            if (any) {
-                imageKey = "L" + std::to_string(i) + ".png";
-                std::vector<uint8_t> png;
-                cairo_surface_write_to_png_stream(s, AppendPng, &png);
-                out.images[imageKey] = std::move(png);
+            if (!png.empty()) {
+                const std::string key = "L" + std::to_string(i) + ".png";
+                out.images[key] = std::move(png);
+                if (sparse) {
+                    char line[160];
+                    std::snprintf(line, sizeof line, "%d %d %d %d 1.000 1 0 Normal %s ", x0, y0, x1, y1, key.c_str());
+                    artLine = line;
+                } else {
+                    imageKey = key;
+                }
             }
-            cairo_surface_destroy(s);
         }
         path.push_back(l.name);
         std::string layer;
@@ -262,6 +315,8 @@ bool SvgDrawing::Export(int scale, ExportedList& out, std::string& error)
         for (auto c = l.children.rbegin(); c != l.children.rend(); ++c)
             if (!emit(*c))
                 return false;
+        if (!artLine.empty())
+            out.text += artLine + layer.substr(0, layer.find('@')) + "|Art\n";
         path.pop_back();
         return true;
     };
