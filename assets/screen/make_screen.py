@@ -115,7 +115,7 @@ def panel_designer(s, L, x0, y0, pw, ph):
     dx = gx + 4 * (2 * cell + 16) + 8
     dw = x0 + pw - 16 - dx
     dy, dh = (y0 + 32, 168) if big else (y0 + 8, 112)
-    s.open("Display")
+    s.open("Display", "", frame=(dx - 1, dy - 1, dw + 2, dh + 2))
     s.rect(dx, dy, dw, dh, "#0B0D10", rx=8, stroke=EDGE)
     for i in range(1, 4):
         s.path("M%g %g H%g" % (dx + 8, dy + dh * i / 4, dx + dw - 8), stroke="#1E2329", sw=1)
