@@ -184,7 +184,7 @@ def panel_presets(s, L, x0, y0, pw, ph):
     library(s, "Library", x0 + 16, ly, lw_, ph - (48 if big else 16), 40, big)
     rx = x0 + 32 + lw_
     rw = x0 + pw - 16 - rx
-    button(s, "Icon", rx, ly, 40, 40, icon=lambda sv, cx, cy: w.icon_star(sv, cx, cy, ACCENT["robot"]))
+    button(s, "Icon", rx, ly, 40, 40, icon=lambda sv, cx, cy: w.icon_star(sv, cx, cy, ACCENT["natural"]))
     text_field(s, "Name", rx + 56, ly + 12, rw - 112, 16, align="L", font="LWF-Bold")
     button(s, "Rename", rx + rw - 40, ly, 40, 40, icon=w.icon_pencil)
     s.layer("Mode", "", frame=(rx + 56, ly + 32, 120, 8))

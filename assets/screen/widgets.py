@@ -29,7 +29,7 @@ def button(svg, name, x, y, w, h, label="", params="Class:CButton", lamp=None, l
     colour (unlit); lit: a selected button in that colour."""
     svg.open(name, params, frame=(x, y, w, h))
     if lit:
-        raised(svg, x, y, w, h, fill=svg.linear([(0, lit, 0.34), (1, lit, 0.16)]))
+        raised(svg, x, y, w, h, fill=svg.linear([(0, lit, 0.20), (1, lit, 0.08)]))
         svg.rect(x + 8, y + h - 4, w - 16, 2, lit, rx=1)
     else:
         raised(svg, x, y, w, h)
@@ -141,7 +141,7 @@ def icon_stop(svg, cx, cy):
 
 
 def icon_record(svg, cx, cy):
-    svg.circle(cx, cy, 8, "#FF4B3E")
+    svg.circle(cx, cy, 8, "#FF6F63")
 
 
 def icon_repeat(svg, cx, cy):

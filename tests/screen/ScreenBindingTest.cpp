@@ -8,9 +8,12 @@
 #include "screen/ScreenList.h"
 #include "sys/foundation/FourCC.h"
 #include "view/CLayerBuilder.h"
+#include "view/CView_Helper.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -177,5 +180,58 @@ TEST(ScreenDrawing, EveryTouchControlIsLargeEnoughForAFinger)
         };
         walk(root.get(), "Screen");
         EXPECT_GT(checked, 200);
+    }
+}
+
+namespace {
+
+// Relative luminance of a pixel seen over the panel colour #1B1E23 (the
+// lighter of the two backgrounds, so the harder case for light labels).
+double Luminance(const uint8_t* p)
+{
+    static const double panel[3] = {0x1B, 0x1E, 0x23};
+    auto lin = [&](int k) {
+        const double v = (p[k] * p[3] / 255.0 + panel[k] * (1 - p[3] / 255.0)) / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(0) + 0.7152 * lin(1) + 0.0722 * lin(2);
+}
+
+} // namespace
+
+// The design page's contrast check, measured on each button's own picture:
+// its label (the pixels farthest in lightness from the body) against the
+// body (the most common lightness) is at least 4.5 : 1.
+TEST(ScreenDrawing, ButtonLabelsStandOutFromTheirButtons)
+{
+    for (const std::string& layout : ScreenList::Layouts()) {
+        SCOPED_TRACE(layout);
+        CResourceDict* resources = ScreenList::Resources(layout, 2);
+        ASSERT_NE(resources, nullptr);
+        auto root = Build(*resources);
+        ASSERT_NE(root, nullptr);
+        int checked = 0;
+        std::function<void(CView*, std::string)> walk = [&](CView* v, std::string path) {
+            CView* parent = AsCView(v->Superview());
+            const bool key = parent && parent->name() == "Keys";
+            if (v->Param("Class") == "CButton" && !key && v->Image()) {
+                const std::vector<uint8_t> px = v->Image()->RGBA();
+                std::vector<double> lum;
+                for (size_t i = 0; i + 3 < px.size(); i += 4)
+                    if (px[i + 3] > 0)
+                        lum.push_back(Luminance(&px[i]));
+                if (lum.size() > 100) {
+                    std::sort(lum.begin(), lum.end());
+                    const double body = lum[lum.size() / 2];
+                    const double ratio = std::max((lum.back() + 0.05) / (body + 0.05), (body + 0.05) / (lum.front() + 0.05));
+                    EXPECT_GE(ratio, 4.5) << path;
+                    ++checked;
+                }
+            }
+            for (CView* c : v->subCViews())
+                walk(c, path + "|" + c->name());
+        };
+        walk(root.get(), "Screen");
+        EXPECT_GT(checked, 150);
     }
 }
