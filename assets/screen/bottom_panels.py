@@ -8,6 +8,8 @@ VOICE = ACCENT["robot"]  # the colour of the start preset's voice
 SCALE_PRESETS = ["Major", "Minor", "Harmonic Minor", "Pentatonic", "Diminished", "Augmented"]
 NOTE_NAMES = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"]
 BLACK = {1, 3, 6, 8, 10}
+# Scale names that fit the compact layout's smaller buttons.
+SHORT = {"Harmonic Minor": "Harm Min", "Pentatonic": "Penta", "Diminished": "Dimin", "Augmented": "Augm"}
 
 
 def keyboard(s, L, x0, y0, pw, ph):
@@ -121,7 +123,7 @@ def scale_panel(s, L, x0, y0, pw, ph):
         sx += 88
         pw2 = (x0 + pw - 8 - sx) // 3 - 4
         for i, n in enumerate(SCALE_PRESETS):
-            button(s, n, sx + (i % 3) * (pw2 + 4), y0 + 8 + (i // 3) * 40, pw2, 32, n, size=8)
+            button(s, n, sx + (i % 3) * (pw2 + 4), y0 + 8 + (i // 3) * 40, pw2, 32, SHORT.get(n, n), size=9)
     s.close()
 
 

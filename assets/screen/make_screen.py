@@ -38,7 +38,7 @@ class Layout:
             self.W, self.H = 800, 504
             self.top_h = 176
             self.bot_y, self.panel_h, self.ctrl_h = 368, 96, 40
-            self.side_w = 64
+            self.side_w = 72
             self.keys = (-12, 12)
 
 

@@ -10,6 +10,8 @@ from widgets import button, knob, meter, meter_bed, slider, text_field
 VOICE = ACCENT["robot"]  # the colour of the start preset's voice
 EQ_PRESETS = ["Low Boost", "High Boost", "Loudness", "Tube", "Low Pass", "Damper", "Telecom", "High Pass", "Tunnel",
               "Flat"]
+# Labels that fit the compact layout's smaller buttons.
+SHORT = {"Low Boost": "Lo Boost", "High Boost": "Hi Boost", "Low Pass": "Lo Pass", "High Pass": "Hi Pass"}
 
 
 def top_panels(s, L):
@@ -59,7 +61,8 @@ def panel_equalizer(s, L, x0, y0, pw, ph):
     py = y0 + ph - (48 if big else 40)
     bw = (pw - 32 - 9 * 8) // 10
     for i, name in enumerate(EQ_PRESETS):
-        button(s, name, x0 + 16 + i * (bw + 8), py, bw, 32 if not big else 40, name, size=10 if big else 9)
+        label = name if big else SHORT.get(name, name)
+        button(s, name, x0 + 16 + i * (bw + 8), py, bw, 32 if not big else 40, label, size=10 if big else 9)
     s.close()
 
 

@@ -235,3 +235,52 @@ TEST(ScreenDrawing, ButtonLabelsStandOutFromTheirButtons)
         EXPECT_GT(checked, 150);
     }
 }
+
+// No label runs out of its button: the outermost columns inside a button's
+// edge hold nothing as light as its label, in both layouts.
+TEST(ScreenDrawing, NoLabelRunsOutOfItsButton)
+{
+    for (const std::string& layout : ScreenList::Layouts()) {
+        SCOPED_TRACE(layout);
+        CResourceDict* resources = ScreenList::Resources(layout, 2);
+        ASSERT_NE(resources, nullptr);
+        auto root = Build(*resources);
+        ASSERT_NE(root, nullptr);
+        int checked = 0;
+        std::function<void(CView*, std::string)> walk = [&](CView* v, std::string path) {
+            CView* parent = AsCView(v->Superview());
+            const bool key = parent && parent->name() == "Keys";
+            if (v->Param("Class") == "CButton" && !key && v->Image()) {
+                const ui::UIImage& img = *v->Image();
+                const std::vector<uint8_t> px = img.RGBA();
+                const int w = img.PixelWidth(), h = img.PixelHeight();
+                // Light buttons (the scale's white keys) carry dark labels;
+                // the check is for light labels on dark buttons.
+                std::vector<double> lum;
+                for (size_t i = 0; i + 3 < px.size(); i += 4)
+                    if (px[i + 3] > 0)
+                        lum.push_back(Luminance(&px[i]));
+                std::nth_element(lum.begin(), lum.begin() + lum.size() / 2, lum.end());
+                if (lum.empty() || lum[lum.size() / 2] > 0.3) {
+                    for (CView* c : v->subCViews())
+                        walk(c, path + "|" + c->name());
+                    return;
+                }
+                // Two pixels of edge and shadow, then four columns a label
+                // must leave free on each side.
+                int light = 0;
+                for (int y = 4; y < h - 4; ++y)
+                    for (int x : {2, 3, 4, 5, w - 6, w - 5, w - 4, w - 3}) {
+                        const uint8_t* p = &px[4 * (static_cast<size_t>(y) * w + x)];
+                        light += p[3] > 128 && Luminance(p) > 0.5;
+                    }
+                EXPECT_EQ(light, 0) << path;
+                ++checked;
+            }
+            for (CView* c : v->subCViews())
+                walk(c, path + "|" + c->name());
+        };
+        walk(root.get(), "Screen");
+        EXPECT_GT(checked, 150);
+    }
+}
