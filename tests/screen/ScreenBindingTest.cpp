@@ -1,6 +1,6 @@
 // The drawings against the code: every layer the binding looks up, taken
 // from the binding's own trace, is in both drawings with the class the
-// controller relies on; and Part of the binding's arithmetic on small
+// controller relies on; and some of the binding's arithmetic on small
 // drawings made here (keys, the combined robot/breath button).
 
 #include "screen/CLW_Gfx.h"
