@@ -55,9 +55,10 @@ def keyboard(s, L, x0, y0, pw, ph):
     s.close()
     for n in range(lo, hi + 1):
         x, y, ww, hh, b = rects[n]
-        s.open("Key Shadows %d" % n, "", frame=(x, y, ww, hh), alpha=0)
-        s.rect(x + 1, y, ww - 2, hh, s.linear([(0, VOICE, 0.05), (1, VOICE, 0.75)]), rx=4)
-        s.rect(x + 3, y + hh - 6, ww - 6, 3, VOICE, rx=1.5)
+        # One flat wash of the voice's colour over the key, clear of its
+        # rounded corners: a flat layer costs a few bytes, not a picture.
+        s.open("Key Shadows %d" % n, "", frame=(x + 1, y, ww - 2, hh - 4), alpha=0)
+        s.rect(x + 1, y, ww - 2, hh - 4, VOICE, opacity=0.5)
         s.close()
     s.close()
 
