@@ -12,7 +12,8 @@ PACKAGES=(
   espeak-ng sox
   lv2-dev liblilv-dev lilv-utils lv2file jalv jackd2 libjack-jackd2-dev sordi dpf-source
   libasound2-dev
-  libcairo2-dev libfreetype-dev libsdl2-dev fonts-dejavu-core fonts-inter xvfb xauth
+  libcairo2-dev libfreetype-dev libsdl2-dev fonts-dejavu-core xvfb xauth
+  librsvg2-dev libxml2-dev fonts-inter fonts-b612
 )
 if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=(clang libclang-rt-14-dev)

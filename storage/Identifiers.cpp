@@ -63,7 +63,9 @@ uint32_t StringHash32(std::string_view text)
     return DataHash32({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
-std::string CC(int32_t code)
+// Weak: the view framework defines the same logging helper, and a program
+// that links both (the screen) takes that one rather than failing to link.
+[[gnu::weak]] std::string CC(int32_t code)
 {
     const auto v = static_cast<uint32_t>(code);
     std::string s;

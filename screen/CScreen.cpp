@@ -1,0 +1,220 @@
+#include "screen/CScreen.h"
+
+#include "plugin/CGlobals.h"
+#include "plugin/CUnitController.h"
+#include "screen/ScreenList.h"
+#include "sys/foundation/CPerform.h"
+#include "sys/foundation/FourCC.h"
+#include "view/CView_Helper.h"
+
+#include <algorithm>
+
+namespace lw {
+
+namespace {
+
+// Below this host view size a unit shows the compact drawing (points).
+constexpr double kCompactBelowWidth = 1000, kCompactBelowHeight = 640;
+
+// The panel layer a code or a name stands for.
+std::string PanelName(const std::string& name)
+{
+    static const std::pair<const char*, const char*> codes[] = {{"equa", "Equalizer"}, {"desi", "Designer"},
+        {"arp", "Arp"}, {"pres", "Presets"}, {"samp", "Sampler"}, {"tape", "Tapes"}, {"audi", "Audio Midi"},
+        {"info", "Info"}, {"keyb", "Keyboard"}, {"regi", "Registers"}, {"scal", "Scale"}};
+    for (const auto& [code, layer] : codes)
+        if (name == code)
+            return layer;
+    return name;
+}
+
+std::string Upper(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+} // namespace
+
+void RegisterMissingControlClasses()
+{
+    static const char* const classes[] = {"CButton", "CRotaryDial", "CSlider", "CSwipeTouch", "CMultiTouch",
+        "CMultiButton", "CText", "CMultiText", "CDots", "CItemScroller", "CItem", "CPages", "CWeb", "CSpinner",
+        "CSlideShow"};
+    for (const char* name : classes)
+        if (!CViewClasses::Create(name))
+            CViewClasses::Register(name, [] { return std::make_shared<CView>(); });
+}
+
+CScreen::CScreen(CUnitController& controller, std::string layout, double scale)
+    : m_controller(controller), m_layout(std::move(layout)), m_scale(scale), m_view(std::make_shared<ui::UIView>())
+{
+}
+
+CScreen::~CScreen() { m_controller.SetScreen(nullptr); }
+
+void CScreen::Attach()
+{
+    m_controller.SetScreen(this);
+    // As the start-up does: a second behind the splash, a tenth of a second
+    // of run loop, another tenth, then the screen.
+    CPerform::AfterDelayOnMainThread(1.2, [this, alive = std::weak_ptr<int>(m_alive)] {
+        if (!alive.expired() && !HasScreen())
+            InitScreen();
+    });
+}
+
+bool CScreen::InitScreen()
+{
+    if (HasScreen())
+        return true;
+    const au::AURect& frame = m_controller.viewFrame();
+    if (m_layout.empty()) {
+        const bool small = frame.width > 0 && frame.height > 0
+            && (frame.width < kCompactBelowWidth || frame.height < kCompactBelowHeight);
+        m_layout = small ? "Compact" : "Large";
+    }
+    CResourceDict* resources = ScreenList::Resources(m_layout, m_scale);
+    if (!resources && m_layout != "Large") {
+        m_layout = "Large";
+        resources = ScreenList::Resources(m_layout, m_scale);
+    }
+    if (!resources)
+        return false;
+    RegisterMissingControlClasses();
+    std::weak_ptr<int> alive = m_alive;
+    CTouchHandler handler = [this, alive](CView* view, int32_t phase, const ui::UITouchSet&, const ui::UIEvent*) {
+        if (!alive.expired())
+            touchView(view, phase);
+    };
+    std::shared_ptr<CView> root = treeFromList(*resources, handler);
+    if (!root)
+        return false;
+    InitWithScreen(root);
+    // A moment later the controller takes the hardware keys; nothing to hand
+    // over until key dispatch exists.
+    return true;
+}
+
+void CScreen::InitWithScreen(const ViewRef& root)
+{
+    Gfx.InitWithScreen(root);
+    m_controller.m_defaultTopPanel = Gfx.DefaultTopPanel;
+    CState& state = m_controller.State;
+    const ui::CGRect bounds = root->Bounds();
+    state.gfx_width = static_cast<float>(bounds.width);
+    state.gfx_height = static_cast<float>(bounds.height);
+    CView* side = Gfx.Top_Panel ? Gfx.Top_Panel->V("Side Left") : nullptr;
+    state.gfx_height_top = side ? static_cast<float>(side->Frame().height) : 0.f;
+    state.gfx_height_bot = Gfx.Bottom_Panel ? static_cast<float>(Gfx.Bottom_Panel->Frame().height) : 0.f;
+    state.gfx_height_mid = state.gfx_height - state.gfx_height_top - state.gfx_height_bot;
+    // Touch modes decide what can be hit; interaction is on everywhere.
+    performTopDown(root.get(), [](ui::UIView* v) { v->SetUserInteractionEnabled(true); });
+    if (Gfx.Info_Version)
+        Gfx.Info_Version->m_params["Text"] = Upper(std::string("Larkwell V") + CGlobals::AppVersion);
+    m_view->AddSubview(root);
+    m_lastWidth = m_lastHeight = -1;
+    const au::AURect& frame = m_controller.viewFrame();
+    if (frame.width > 0 && frame.height > 0)
+        gfxAdaptViewSize(frame.width, frame.height);
+    else
+        gfxAdaptViewSize(bounds.width, bounds.height);
+}
+
+void CScreen::gfxAdaptViewSize()
+{
+    const au::AURect& frame = m_controller.viewFrame();
+    gfxAdaptViewSize(frame.width, frame.height);
+}
+
+void CScreen::gfxAdaptViewSize(double W, double H)
+{
+    if (!HasScreen() || (W == m_lastWidth && H == m_lastHeight))
+        return;
+    m_lastWidth = W;
+    m_lastHeight = H;
+    m_view->SetFrame({0, 0, W, H});
+    CState& state = m_controller.State;
+    CView& root = *Gfx.Screen;
+    const double gw = state.gfx_width, gh = state.gfx_height;
+    state.ViewMode = FourCC("full");
+    bool fit = false;
+    if (m_controller.m_isHostedByOwnApp) {
+        state.ViewMode = FourCC("forc");
+        fit = true;
+    } else if (0.65 * gh <= H) {
+        fit = true;
+    }
+    if (fit) {
+        const double s = std::min(W / gw, H / gh);
+        root.SetFrame({W / 2 - gw / 2, H / 2 - gh / 2, gw, gh});
+        root.SetTransform(ui::CGAffineTransform::Scale(s, s));
+        return;
+    }
+    // A band of the screen, its top at the view's top, scaled to the width
+    // where the height allows.
+    const double T = state.gfx_height_top, M = state.gfx_height_mid;
+    double start = 0, band = T + M;
+    if (H >= 0.65 * (T + M) || !Gfx.iPadGfx) {
+        state.ViewMode = FourCC("top");
+    } else {
+        state.ViewMode = FourCC("mid");
+        start = T;
+        band = M;
+    }
+    const double s = std::min(W / gw, H / band);
+    // The root turns about its centre here: put the band's top centre at
+    // (W / 2, 0), as an anchor at (0.5, start / height) there would.
+    const double cy = -s * (start - gh / 2);
+    root.SetFrame({W / 2 - gw / 2, cy - gh / 2, gw, gh});
+    root.SetTransform(ui::CGAffineTransform::Scale(s, s));
+}
+
+bool CScreen::ShowTopPanel(const std::string& name)
+{
+    // The sampler opens on its library and editor; its settings on demand.
+    const bool settings = name == "Sample Settings";
+    if (Gfx.Panel_SampleSettings)
+        Gfx.Panel_SampleSettings->SetHidden(!settings);
+    const std::string layer = settings ? "Sampler" : PanelName(name);
+    bool found = false;
+    for (const ViewRef& p : Gfx.Panels_Top)
+        if (p->name() != "Side Left") {
+            p->SetHidden(p->name() != layer);
+            found = found || p->name() == layer;
+        }
+    return found;
+}
+
+bool CScreen::ShowBottomPanel(const std::string& name)
+{
+    const std::string layer = PanelName(name);
+    bool found = false;
+    for (const ViewRef& p : Gfx.Panels_Bottom) {
+        if (p.get() == Gfx.Keyboard_Controls.get())
+            continue;
+        const bool show = p->name() == layer;
+        found = found || show;
+        p->SetHidden(!show);
+        ui::CGRect f = p->Frame();
+        f.y = show ? 0 : Gfx.Bottom_Panel->Bounds().height;
+        p->SetFrame(f);
+    }
+    return found;
+}
+
+bool CScreen::ShowModal(const std::string& name)
+{
+    if (!Gfx.Overlay)
+        return false;
+    bool found = false;
+    for (CView* v : Gfx.Overlay->subCViews()) {
+        const bool keep = v->name() == name || v->name() == "Title" || v->name() == "Message";
+        found = found || v->name() == name;
+        v->SetHidden(!keep);
+    }
+    Gfx.Overlay->SetAlpha(found ? 1 : 0);
+    return found;
+}
+
+} // namespace lw

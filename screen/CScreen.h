@@ -1,0 +1,70 @@
+#pragma once
+// The unit's drawn screen: built from the "Screen" drawing about 1.2 s after
+// the unit's view loads, bound into CLW_Gfx, fitted into whatever space the
+// host gives, and answering the controller's screen hooks. A unit whose
+// drawing cannot be built has no screen: every screen operation then does
+// nothing, and the unit still sounds and saves.
+//
+// The screen must be destroyed before its controller (it detaches itself).
+// Main thread only.
+
+#include "plugin/CScreenHooks.h"
+#include "screen/CLW_Gfx.h"
+
+#include <memory>
+#include <string>
+
+namespace lw {
+
+class CUnitController;
+
+class CScreen : public CScreenHooks {
+public:
+    // "Large", "Compact", or "" to choose by the host's view size.
+    CScreen(CUnitController& controller, std::string layout = "", double scale = 2);
+    ~CScreen() override;
+
+    // Right after the unit's view loaded: the controller answers to this
+    // screen from now on, and the screen is built 1.2 s later.
+    void Attach();
+    // Builds the screen now; false (and no screen) when the drawing cannot
+    // be built.
+    bool InitScreen();
+    // The binding and what follows it: section heights, touches, texts.
+    void InitWithScreen(const ViewRef& root);
+    // Fits the screen to the controller's view size, or to W x H.
+    void gfxAdaptViewSize();
+    void gfxAdaptViewSize(double width, double height);
+
+    // The view the host shows (the controller's view); the screen is its child.
+    const std::shared_ptr<ui::UIView>& View() const { return m_view; }
+    bool HasScreen() const { return Gfx.Screen != nullptr; }
+    const std::string& Layout() const { return m_layout; }
+
+    // Shows one top panel ('equa' ... or the panel's layer name; "Sample
+    // Settings" is the sampler with its settings open), one bottom
+    // panel, or a modal state of the overlay ("Quit", "Preset Mode",
+    // "Live Hint", "Manual"); false when the drawing has no such layer.
+    bool ShowTopPanel(const std::string& name);
+    bool ShowBottomPanel(const std::string& name);
+    bool ShowModal(const std::string& name);
+
+    // The touch handler's call; dispatch is the controller's.
+    void touchView(CView* view, int32_t phase) {}
+
+    CLW_Gfx Gfx;
+
+private:
+    CUnitController& m_controller;
+    std::string m_layout;
+    double m_scale;
+    std::shared_ptr<ui::UIView> m_view;
+    double m_lastWidth = -1, m_lastHeight = -1;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};
+
+// Registers a plain view for each control class the drawings name that no
+// one has registered yet, so a drawing builds before every class exists.
+void RegisterMissingControlClasses();
+
+} // namespace lw
