@@ -48,18 +48,15 @@ CUnitController::~CUnitController()
     m_midi.Exit(); // no word reaches the engine from here on
     if (m_displayTimer)
         m_displayTimer->Invalidate();
-    tapeShutdown();
-    Messenger.reset();
-    if (Defaults)
-        for (CUserDefaults::ObserverToken token : m_libraryObservers)
-            Defaults->RemoveObserver(token);
+    TapeRecorder.tapeShutdown();
+    Libraries.Shutdown();
     Teardown();
 }
 
 void CUnitController::Act(std::string_view event)
 {
     if (event == "Init View") {
-        globalsInit();
+        Libraries.Init();
         State.Init();
         Settings.Init();
         if (Defaults) {
@@ -323,7 +320,7 @@ void CUnitController::ReadyStep()
 void CUnitController::displayTimer()
 {
     m_hosttime = CHostClock::Seconds();
-    tapeUpdatePosition();
+    TapeRecorder.tapeUpdatePosition();
     // The intro plays on the screen, which is not built yet.
     if (m_hosttime - m_hoststarttime > 10.0 && State.Main == FourCC("on") && State.Intro == 0 && !m_isHostedByOwnApp)
         audioUnitAdaptSettings(true);

@@ -36,7 +36,8 @@ public:
         au::AUAudioUnitStatus* error) override;
 
     // Operations the subclass gives meaning to; the base does nothing.
-    // [main thread unless the event says otherwise] Lifecycle events and messages.
+    // [main thread] Lifecycle events and messages; the subclass names the
+    // few that come [any non-audio thread].
     virtual void Act(std::string_view event) {}
     // [main thread] Moves the on-screen control of a parameter.
     virtual void SyncUIForParam(uint64_t address, float value) {}
@@ -57,12 +58,12 @@ public:
     // [any thread] Tells the host about a gesture on a parameter: touch, value
     // and release each as one change, with this controller's token so its own
     // observer does not hear it back. No allocation, so MIDI handling on the
-    // render thread may call it.
+    // audio thread may call it.
     void SendTouchToHostForParam(au::AUParameter* parameter, float value, bool touch, bool set, bool release);
-    // The same for a parameter found by address, with its current value or the given one.
+    // [any thread] The same for a parameter found by address, with its current value or the given one.
     void SendTouchToHostForParamI(au::AUParameterAddress address, bool touch, bool set, bool release);
     void SendTouchToHostForParamI(au::AUParameterAddress address, float value, bool touch, bool set, bool release);
-    // What the engine's MIDI handling calls: touch, set and release at once.
+    // [any thread] What the engine's MIDI handling calls: touch, set and release at once.
     void SendTouchToHostForParam(int32_t address, float value) override;
 
     // Parameter factories. Identifier: the address's eight bytes, least

@@ -36,34 +36,34 @@ constexpr Timing kPhrase{11 * kRate / 2, 3 * kRate / 2 + 77, 9 * kRate / 2, 5 * 
 
 struct Effect {
     const char* name;
-    std::function<void(CUnitController&)> set;
+    std::function<void(CEngineController&)> set;
     const Timing& timing = kSteadyVoice;
 };
 
 const Effect kEffects[] = {
-    {"no effect", [](CUnitController&) {}},
-    {"delay", [](CUnitController& c) { c.Settings.Delay_Mix = 0.6f; c.Settings.Delay_Time = 0.3f; c.Settings.Delay_Loop = 0.6f; }},
-    {"reverb", [](CUnitController& c) { c.Settings.Reverb_Mix = 0.6f; c.Settings.Reverb_Time = 0.6f; }},
-    {"chorus", [](CUnitController& c) { c.Settings.Chorus_NewMix = 0.8f; c.Settings.Chorus_Speed = 0.5f; }},
-    {"auto pan", [](CUnitController& c) { c.Settings.Auto_Pan = 1.0f; }},
-    {"distortion", [](CUnitController& c) { c.Settings.Auto_Clip = 0.8f; }},
-    {"equalizer", [](CUnitController& c) { for (size_t b = 0; b < 24; ++b) c.Settings.Equalizer[b] = b % 2 ? 0.9f : 0.2f; }},
-    {"auto gain", [](CUnitController& c) { c.Settings.Auto_Gain = 0.8f; }},
-    {"automatic gate", [](CUnitController& c) { c.Settings.AutoNoiseGate = true; }},
-    {"manual gate", [](CUnitController& c) { c.Settings.AutoNoiseGate = false; c.Settings.NoiseGate = 0.2f; }},
-    {"strobe", [](CUnitController& c) { c.Settings.Strobo_Slew = 0.2f; }},
-    {"slew", [](CUnitController& c) { c.Settings.Strobo_Slew = 0.8f; }},
-    {"formant shift", [](CUnitController& c) { c.Settings.Formant_Shift = 0.8f; }},
-    {"pitch tracking", [](CUnitController& c) { c.Settings.Pitch_Tracking = true; c.Settings.Enable_Scale = true; }},
-    {"arpeggio", [](CUnitController& c) { c.Settings.KeyMode = FourCC("arp"); c.Settings.Key[52] = c.Settings.Key[55] = true; }},
-    {"dry mix", [](CUnitController& c) { c.Settings.VoiceVocoderMix = 0.5f; }},
-    {"input gain", [](CUnitController& c) { c.Settings.Input_Gain = 0.8f; }},
-    {"repeater", [](CUnitController& c) { c.State.IsFeedbackProof = false; }, kPhrase},
+    {"no effect", [](CEngineController&) {}},
+    {"delay", [](CEngineController& c) { c.Settings.Delay_Mix = 0.6f; c.Settings.Delay_Time = 0.3f; c.Settings.Delay_Loop = 0.6f; }},
+    {"reverb", [](CEngineController& c) { c.Settings.Reverb_Mix = 0.6f; c.Settings.Reverb_Time = 0.6f; }},
+    {"chorus", [](CEngineController& c) { c.Settings.Chorus_NewMix = 0.8f; c.Settings.Chorus_Speed = 0.5f; }},
+    {"auto pan", [](CEngineController& c) { c.Settings.Auto_Pan = 1.0f; }},
+    {"distortion", [](CEngineController& c) { c.Settings.Auto_Clip = 0.8f; }},
+    {"equalizer", [](CEngineController& c) { for (size_t b = 0; b < 24; ++b) c.Settings.Equalizer[b] = b % 2 ? 0.9f : 0.2f; }},
+    {"auto gain", [](CEngineController& c) { c.Settings.Auto_Gain = 0.8f; }},
+    {"automatic gate", [](CEngineController& c) { c.Settings.AutoNoiseGate = true; }},
+    {"manual gate", [](CEngineController& c) { c.Settings.AutoNoiseGate = false; c.Settings.NoiseGate = 0.2f; }},
+    {"strobe", [](CEngineController& c) { c.Settings.Strobo_Slew = 0.2f; }},
+    {"slew", [](CEngineController& c) { c.Settings.Strobo_Slew = 0.8f; }},
+    {"formant shift", [](CEngineController& c) { c.Settings.Formant_Shift = 0.8f; }},
+    {"pitch tracking", [](CEngineController& c) { c.Settings.Pitch_Tracking = true; c.Settings.Enable_Scale = true; }},
+    {"arpeggio", [](CEngineController& c) { c.Settings.KeyMode = FourCC("arp"); c.Settings.Key[52] = c.Settings.Key[55] = true; }},
+    {"dry mix", [](CEngineController& c) { c.Settings.VoiceVocoderMix = 0.5f; }},
+    {"input gain", [](CEngineController& c) { c.Settings.Input_Gain = 0.8f; }},
+    {"repeater", [](CEngineController& c) { c.State.IsFeedbackProof = false; }, kPhrase},
 };
 
 // Every effect of the steady voice at once (of two settings of one control,
 // the later one).
-void EveryEffect(CUnitController& c)
+void EveryEffect(CEngineController& c)
 {
     for (const Effect& e : kEffects)
         if (&e.timing == &kSteadyVoice)
@@ -82,7 +82,7 @@ std::vector<float> Voice(const Timing& t)
     return x;
 }
 
-std::vector<float> RenderBusy(const char* voice, const std::function<void(CUnitController&)>& set, const std::vector<float>& in)
+std::vector<float> RenderBusy(const char* voice, const std::function<void(CEngineController&)>& set, const std::vector<float>& in)
 {
     EngineHarness h;
     h.pumpMainQueue = false;
@@ -94,7 +94,7 @@ std::vector<float> RenderBusy(const char* voice, const std::function<void(CUnitC
 }
 
 // The level of the judged window with the bad sample, against without it.
-void ExpectSoundsAgain(const char* voice, const char* what, const std::function<void(CUnitController&)>& set,
+void ExpectSoundsAgain(const char* voice, const char* what, const std::function<void(CEngineController&)>& set,
     const Timing& t, float bad)
 {
     const auto in = Voice(t);
@@ -136,7 +136,7 @@ TEST(BadInput, ABadSampleCostsOnlyItself)
     for (float bad : {kNaN, kInf, 1e30f}) {
         auto hit = in;
         hit[kAt] = bad;
-        const auto dry = [](CUnitController& c) { c.Settings.VoiceVocoderMix = 0; };
+        const auto dry = [](CEngineController& c) { c.Settings.VoiceVocoderMix = 0; };
         const auto a = RenderBusy("robo", dry, in), b = RenderBusy("robo", dry, hit);
         for (size_t i = kRate / 4; i < in.size(); ++i)
             ASSERT_EQ(b[i], i == kAt + kPanDelay ? 0.0f : a[i]) << "sample " << i << " with " << bad;

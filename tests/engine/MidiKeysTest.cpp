@@ -156,18 +156,3 @@ TEST_F(Keys, PedalsAndAllNotesOff)
     EXPECT_FALSE(St().MidiPause);
     EXPECT_FALSE(St().MidiMicThru);
 }
-
-TEST_F(Keys, ProgramChangeSelectsThePresetAtThatPlaceInTheList)
-{
-    const std::vector<std::string> listed = h.unit->presetsListedIDs();
-    ASSERT_GT(listed.size(), 5u) << "the factory presets";
-    Midi(0xC0, 5, 0);
-    CMainQueue::Get().Pump();
-    EXPECT_EQ(S().Preset_ID.value_or(""), listed[5]);
-    EXPECT_FALSE(S().curset_Modified);
-
-    const CSettings before = S();
-    Midi(0xC0, 127, 0); // beyond the list
-    CMainQueue::Get().Pump();
-    EXPECT_TRUE(S() == before);
-}

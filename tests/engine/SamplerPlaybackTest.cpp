@@ -21,7 +21,7 @@ TEST(SamplerPlayback, RecordsInSamplerModeAndPlaysTheSampleThroughTheVoice)
     const auto dir = std::filesystem::temp_directory_path() / ("lw-sampler-engine-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     lwtest::EngineHarness h;
-    CUnitController& c = *h.unit;
+    CEngineController& c = *h.unit;
     CFluentSampler& sampler = h.engine().FluentSampler;
     sampler.Init(44100.0f, (dir / "s.fls").string(), (dir / "s.vol").string(), CConst::FilterBank(), 256, 1024);
     c.Settings.Play_Mode = FourCC("samp");

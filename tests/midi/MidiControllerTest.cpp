@@ -5,7 +5,7 @@
 #include "midi/CMidiReceiver.h"
 #include "plugin/CUnitController.h"
 #include "storage/Identifiers.h"
-#include "support/EngineHarness.h"
+#include "support/UnitHarness.h"
 #include "support/RecordingScreen.h"
 #include "tests/midi/MidiPeers.h"
 
@@ -22,7 +22,7 @@ TEST(MidiController, TheSavedSourceIsFoundByNamePlaysKeysAndIsLetGoWhenUnplugged
     lwtest::JackServer server;
     if (!server.Started())
         GTEST_SKIP() << "no JACK server could be started here (jackd -d dummy)";
-    lwtest::EngineHarness h;
+    lwtest::UnitHarness h;
     CUnitController& unit = *h.unit;
     lwtest::RecordingScreen screen;
     unit.SetScreen(&screen);

@@ -2,7 +2,7 @@
 // full main queue, destroying the unit with work still posted for it.
 
 #include "support/AUTestHost.h"
-#include "support/EngineHarness.h"
+#include "support/UnitHarness.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ double RmsOf(const std::vector<float>& x, size_t from, size_t to)
 
 TEST(Recovery, ASilencedCallStillAppliesItsEvents)
 {
-    lwtest::EngineHarness h;
+    lwtest::UnitHarness h;
     auto in = lwtest::Sine(300, 44100, 512);
     in[0] = std::numeric_limits<float>::quiet_NaN();
     h.AddParameterEvent(100, "DeMi", 0.7f);
@@ -39,7 +39,7 @@ TEST(Recovery, ASilencedCallStillAppliesItsEvents)
 
 TEST(Recovery, ACleanUpTheFullQueueRefusedIsAskedForAgain)
 {
-    lwtest::EngineHarness h;
+    lwtest::UnitHarness h;
     h.unit->Settings.VoiceVocoderMix = 0;
     const auto in = lwtest::Sine(440, 44100, 512);
     std::vector<float> l, r;

@@ -1,7 +1,9 @@
 #pragma once
-// A started unit and helpers to drive its engine like a host, one call at a time.
+// A started engine and helpers to drive it like a host, one call at a time.
+// The engine's owner is the small EngineHost; tests that need the whole unit
+// (its libraries, presets, MIDI input) use UnitHarness (support/UnitHarness.h).
 
-#include "plugin/CUnitController.h"
+#include "support/EngineHost.h"
 #include "sys/foundation/CMainQueue.h"
 
 #include <algorithm>
@@ -12,20 +14,29 @@
 
 namespace lwtest {
 
-struct EngineHarness {
-    std::unique_ptr<lw::CUnitController> unit = std::make_unique<lw::CUnitController>();
+// Brings a controller to its first block at the host's rate; one for each
+// kind of owner.
+template <class Controller>
+void StartEngine(Controller& controller, float hostRate);
+
+template <>
+inline void StartEngine(EngineHost& host, float hostRate)
+{
+    host.Start(hostRate);
+}
+
+template <class Controller>
+struct BasicEngineHarness {
+    std::unique_ptr<Controller> unit = std::make_unique<Controller>();
     std::vector<lw::CEvent> events;
     // false: a host whose main thread is busy elsewhere while it renders;
     // nothing the engine posts runs.
     bool pumpMainQueue = true;
 
-    explicit EngineHarness(float hostRate = 44100.0f)
+    explicit BasicEngineHarness(float hostRate = 44100.0f)
     {
         lw::CMainQueue::Get().AttachToCurrentThread();
-        unit->Act("Init View");
-        unit->SetHostSampleRate(hostRate);
-        unit->Act("Audio Specs");
-        unit->SetReady();
+        StartEngine(*unit, hostRate);
     }
 
     lw::CEngine& engine() { return unit->Engine; }
@@ -82,5 +93,7 @@ struct EngineHarness {
         }
     }
 };
+
+using EngineHarness = BasicEngineHarness<EngineHost>;
 
 } // namespace lwtest

@@ -3,7 +3,10 @@
 // duplicating whole or from the selection, favourites, the editor's zoom,
 // and the list the screen shows.
 
-#include "plugin/CUnitController.h"
+#include "plugin/CSampleLibrary.h"
+
+#include "plugin/CSharedLibraries.h"
+#include "plugin/ExportedFile.h"
 #include "plugin/TapeRecords.h"
 
 #include "media/CWavWriter.h"
@@ -56,18 +59,18 @@ private:
 
 } // namespace
 
-std::string CUnitController::SampleEntryName(const CPlist* entry)
+std::string CSampleLibrary::SampleEntryName(const CPlist* entry)
 {
     const CPlist* settings = entry ? entry->Find("Sample Settings") : nullptr;
     const CPlist* name = settings ? settings->Find("Name") : nullptr;
     return name && name->AsString() ? *name->AsString() : "";
 }
 
-void CUnitController::samplerMore()
+void CSampleLibrary::samplerMore()
 {
     if (!sampleReadyForPlayVerbose(true) || !sampleSyncSelectedAndOff())
         return;
-    auto act = [this, alive = Alive()](std::function<void()> f) {
+    auto act = [this, alive = m_host.samplesAlive()](std::function<void()> f) {
         return [alive, f = std::move(f)] {
             if (!alive.expired())
                 f();
@@ -80,19 +83,19 @@ void CUnitController::samplerMore()
     if (samplerHasSelection())
         actions.push_back({"Duplicate from selection", false, act([this] { samplerDuplicateFromSelection(); })});
     actions.push_back({"Cancel", false, {}});
-    m_screen->ShowMenu({"Sample '" + Settings.Sample_Name.value_or("") + "'", "Sampler_More", std::move(actions)});
+    m_host.samplesScreen().ShowMenu({"Sample '" + Settings.Sample_Name.value_or("") + "'", "Sampler_More", std::move(actions)});
 }
 
-std::string CUnitController::samplerDeleteMessage() const
+std::string CSampleLibrary::samplerDeleteMessage() const
 {
     const std::string sure = "Are you sure? This action cannot be undone.";
     if (!Settings.Sample_ID)
         return sure;
-    const std::vector<std::string> linked = PresetLibrary.presetsLinkedToSample(*Settings.Sample_ID);
+    const std::vector<std::string> linked = m_presets.presetsLinkedToSample(*Settings.Sample_ID);
     if (linked.empty())
         return sure;
     std::string first;
-    if (const CPlist* preset = PresetLibrary.Presets.Find(linked[0]))
+    if (const CPlist* preset = m_presets.Presets.Find(linked[0]))
         if (const CPlist* section = preset->Find("Preset"))
             if (const CPlist* name = section->Find("Name"); name && name->AsString())
                 first = *name->AsString();
@@ -106,17 +109,17 @@ std::string CUnitController::samplerDeleteMessage() const
     return sure + "\n\nThis sample is currently linked to preset '" + first + "'" + suffix + " will also be deleted.";
 }
 
-void CUnitController::samplerDeletePopup()
+void CSampleLibrary::samplerDeletePopup()
 {
-    m_screen->Alert("Sample '" + Settings.Sample_Name.value_or("") + "'", samplerDeleteMessage(),
-        {{"Delete", true, [this, alive = Alive()] {
+    m_host.samplesScreen().Alert("Sample '" + Settings.Sample_Name.value_or("") + "'", samplerDeleteMessage(),
+        {{"Delete", true, [this, alive = m_host.samplesAlive()] {
               if (!alive.expired() && Settings.Sample_ID)
                   samplerDelete(*Settings.Sample_ID);
           }},
             {"Cancel", false, {}}});
 }
 
-void CUnitController::samplerDelete(const std::string& sampleID)
+void CSampleLibrary::samplerDelete(const std::string& sampleID)
 {
     // A copy: the caller's may be Sample_ID itself, which unloading clears.
     const std::string ID = sampleID;
@@ -126,35 +129,35 @@ void CUnitController::samplerDelete(const std::string& sampleID)
         d->erase(ID);
     CFiles::Delete(FLS_Path(ID));
     CFiles::Delete(VOL_Path(ID));
-    globalsSave({"Samples"});
-    PresetLibrary.presetsRemoveSampleLink(ID);
+    m_libraries.Save({"Samples"});
+    m_presets.presetsRemoveSampleLink(ID);
     samplerSyncAnimated(true);
 }
 
-void CUnitController::samplerRename()
+void CSampleLibrary::samplerRename()
 {
     if (!sampleSyncSelectedAndOff())
         return;
     // The compact editor makes room for the name field; the screen's part.
-    m_screen->EditName("Sample_Name", Settings.Sample_Name.value_or(""),
-        [this, alive = Alive(), ID = *Settings.Sample_ID](const std::string& typed) {
+    m_host.samplesScreen().EditName("Sample_Name", Settings.Sample_Name.value_or(""),
+        [this, alive = m_host.samplesAlive(), ID = *Settings.Sample_ID](const std::string& typed) {
             if (!alive.expired())
                 samplerRenameTo(ID, typed);
         });
 }
 
-void CUnitController::samplerRenameTo(const std::string& ID, const std::string& typed)
+void CSampleLibrary::samplerRenameTo(const std::string& ID, const std::string& typed)
 {
     if (!Settings.Sample_ID || *Settings.Sample_ID != ID)
         return;
     Settings.Sample_Name = LibraryItemName(typed);
     Settings.Sample_Date = TapeDatesNow().first;
     samplerSaveSettings();
-    globalsSave({"Samples"});
+    m_libraries.Save({"Samples"});
     samplerSyncAnimated(false);
 }
 
-void CUnitController::samplerExport()
+void CSampleLibrary::samplerExport()
 {
     if (!Settings.Sample_ID)
         return;
@@ -179,13 +182,14 @@ void CUnitController::samplerExport()
     wav.close();
     if (!ok || at < in.Count()) {
         CFiles::Delete(temporary);
-        m_screen->DisplayText("ERROR", "SAMPLE EXPORT", 2010, 1.0);
+        m_host.samplesScreen().DisplayText("ERROR", "SAMPLE EXPORT", 2010, 1.0);
         return;
     }
-    globalsExport(temporary, "Sample " + Settings.Sample_Name.value_or("") + ".wav", "SAMPLE", "Sampler_More", true);
+    ShareExportedFile(m_host.samplesScreen(), temporary, "Sample " + Settings.Sample_Name.value_or("") + ".wav", "SAMPLE",
+        "Sampler_More", true);
 }
 
-void CUnitController::samplerDuplicate()
+void CSampleLibrary::samplerDuplicate()
 {
     if (!Settings.Sample_ID)
         return;
@@ -201,15 +205,15 @@ void CUnitController::samplerDuplicate()
     if (!copied) {
         CFiles::Delete(FLS_Path(ID));
         CFiles::Delete(VOL_Path(ID));
-        m_screen->DisplayText("ERROR", "DUPLICATE", 2010, 1.0);
+        m_host.samplesScreen().DisplayText("ERROR", "DUPLICATE", 2010, 1.0);
         return;
     }
     Samples.Set(ID, settings);
-    globalsSave({"Samples"});
+    m_libraries.Save({"Samples"});
     samplerInitForPlay(ID);
 }
 
-void CUnitController::samplerDuplicateFromSelection()
+void CSampleLibrary::samplerDuplicateFromSelection()
 {
     if (!Settings.Sample_ID)
         return;
@@ -250,15 +254,15 @@ void CUnitController::samplerDuplicateFromSelection()
     // The cut is recorded again, so its period marks and levels are its own.
     const bool built = samplerBuildFiles(ID, [&](std::vector<float>& piece) { return in.Next(piece, at, last); });
     if (!built) {
-        m_screen->DisplayText("ERROR", "DUPLICATE", 2010, 1.0);
+        m_host.samplesScreen().DisplayText("ERROR", "DUPLICATE", 2010, 1.0);
         return;
     }
     Samples.Set(ID, settings);
-    globalsSave({"Samples"});
+    m_libraries.Save({"Samples"});
     samplerInitForPlay(ID);
 }
 
-void CUnitController::samplerToggleFavorite(const std::string& ID)
+void CSampleLibrary::samplerToggleFavorite(const std::string& ID)
 {
     CPlist::Dictionary* library = Samples.AsDictionary();
     auto entry = library ? library->find(ID) : CPlist::Dictionary::iterator();
@@ -273,15 +277,15 @@ void CUnitController::samplerToggleFavorite(const std::string& ID)
     settings->second.Set("Favorite", CPlist(now));
     if (Settings.Sample_ID && *Settings.Sample_ID == ID)
         Settings.Sample_Favorite = now;
-    globalsSave({"Samples"});
+    m_libraries.Save({"Samples"});
     samplesSyncLibraryItemsAnimated(false);
 }
 
-void CUnitController::samplerToggleFavorites()
+void CSampleLibrary::samplerToggleFavorites()
 {
     if (Settings.sampler_EditorMini) {
         Settings.sampler_ShowFavorites = !Settings.sampler_ShowFavorites;
-        m_screen->DisplayText(Settings.sampler_ShowFavorites ? "FAVORITES" : "ALL", "SAMPLES", 2003, 2.0);
+        m_host.samplesScreen().DisplayText(Settings.sampler_ShowFavorites ? "FAVORITES" : "ALL", "SAMPLES", 2003, 2.0);
         samplesSyncLibraryItemsAnimated(true);
     } else {
         Settings.sampler_EditorMini = true;
@@ -289,30 +293,30 @@ void CUnitController::samplerToggleFavorites()
     }
 }
 
-void CUnitController::samplerViewSample()
+void CSampleLibrary::samplerViewSample()
 {
     Settings.sampler_EditorMini = !Settings.sampler_EditorMini;
     samplerSyncAnimated(true);
 }
 
-bool CUnitController::samplerIsZoomedOut() const
+bool CSampleLibrary::samplerIsZoomedOut() const
 {
     return std::fabs(Settings.Sample_ZoomStart) < 1e-5f && std::fabs(Settings.Sample_ZoomEnd - 1.0f) < 1e-5f;
 }
 
-bool CUnitController::samplerHasSelection() const
+bool CSampleLibrary::samplerHasSelection() const
 {
     return !(std::fabs(Settings.Sample_Start) < 1e-5f && std::fabs(Settings.Sample_End - 1.0f) < 1e-5f);
 }
 
-void CUnitController::samplerSetZoomStart(float start, float end)
+void CSampleLibrary::samplerSetZoomStart(float start, float end)
 {
     Settings.Sample_ZoomStart = start;
     Settings.Sample_ZoomEnd = end;
-    m_screen->SyncSampler(false);
+    m_host.samplesScreen().SyncSampler(false);
 }
 
-void CUnitController::samplerGetEditorLinePos(const CSettings& settings, float position, float& out, float& alpha)
+void CSampleLibrary::samplerGetEditorLinePos(const CSettings& settings, float position, float& out, float& alpha)
 {
     const float zs = settings.Sample_ZoomStart, ze = settings.Sample_ZoomEnd;
     const float p = (position - zs) / std::max(ze - zs, 1e-6f);
@@ -320,7 +324,7 @@ void CUnitController::samplerGetEditorLinePos(const CSettings& settings, float p
     out = std::clamp(p, -0.001f, 1.001f);
 }
 
-std::vector<CLibraryItem> CUnitController::samplesLibraryItems() const
+std::vector<CLibraryItem> CSampleLibrary::samplesLibraryItems() const
 {
     std::vector<CLibraryItem> items;
     const CPlist::Dictionary* d = Samples.AsDictionary();
@@ -357,20 +361,20 @@ std::vector<CLibraryItem> CUnitController::samplesLibraryItems() const
     return sorted;
 }
 
-void CUnitController::samplerSyncAnimated(bool animated)
+void CSampleLibrary::samplerSyncAnimated(bool animated)
 {
     samplesSyncLibraryItemsAnimated(animated);
-    m_screen->SyncSampler(animated);
+    m_host.samplesScreen().SyncSampler(animated);
 }
 
-void CUnitController::samplesSyncLibraryItemsAnimated(bool animated)
+void CSampleLibrary::samplesSyncLibraryItemsAnimated(bool animated)
 {
-    m_screen->SyncLibraryItems(FourCC("samp"), animated);
+    m_host.samplesScreen().SyncLibraryItems(FourCC("samp"), animated);
 }
 
-void CUnitController::samplerSyncLibraryItemSelection()
+void CSampleLibrary::samplerSyncLibraryItemSelection()
 {
-    m_screen->SyncLibraryItemSelection(FourCC("samp"));
+    m_host.samplesScreen().SyncLibraryItemSelection(FourCC("samp"));
 }
 
 } // namespace lw

@@ -1,15 +1,9 @@
-// The tape recorder: records the unit's output into the tape library and
-// plays tapes back into the output. Only our own app records and plays
-// tapes; under any other host every such request is refused with the "TAPE"
-// notice. The library's operations on tapes are in CUnitControllerTapeLibrary.
-//
-// The state word (State.Tape) and the selected tape (Settings.Tape_ID) change
-// only under AudioLock, because the render thread reads them to decide
-// whether to write: the writer is opened before the word says 'rec' and
-// closed after it has left it, so the render thread never writes to a closed
-// writer.
+// The tape recorder's transport: recording, playing, pausing, seeking and
+// the state word the audio thread reads (see CTapeRecorder.h for the rule).
 
-#include "plugin/CUnitController.h"
+#include "plugin/CTapeRecorder.h"
+
+#include "plugin/CSharedLibraries.h"
 #include "plugin/TapeRecords.h"
 
 #include "media/CTapePlayer.h"
@@ -23,13 +17,18 @@
 
 namespace lw {
 
-std::string CUnitController::TAPE_Path(const std::string& ID)
+CTapeRecorder::CTapeRecorder(Host& host, CEngineController& unit, CEngine& engine, CSharedLibraries& libraries)
+    : m_host(host), m_unit(unit), Engine(engine), Settings(unit.Settings), State(unit.State), m_libraries(libraries)
+{
+}
+
+std::string CTapeRecorder::TAPE_Path(const std::string& ID)
 {
     return CFiles::LibraryPath("Tape " + ID + ".wav");
 }
 
 
-void CUnitController::tapesRepairInterrupted(const CPlist& tapes)
+void CTapeRecorder::tapesRepairInterrupted(const CPlist& tapes)
 {
     const CPlist::Dictionary* d = tapes.AsDictionary();
     if (!d)
@@ -38,28 +37,28 @@ void CUnitController::tapesRepairInterrupted(const CPlist& tapes)
         RepairWavHeader(TAPE_Path(id), kTapeChannels, kTapeRate);
 }
 
-void CUnitController::tapeSetState(int32_t state)
+void CTapeRecorder::tapeSetState(int32_t state)
 {
     tapeSetState(state, Settings.Tape_ID, true);
 }
 
-void CUnitController::tapeSetState(int32_t s, const Text& ID, bool verbose)
+void CTapeRecorder::tapeSetState(int32_t s, const Text& ID, bool verbose)
 {
     if (s == State.Tape && ID == Settings.Tape_ID)
         return;
-    if (s != FourCC("off") && !m_isHostedByOwnApp) {
-        audioUnitUnavailablePopup("TAPE", FourCC("app"));
+    if (s != FourCC("off") && !m_unit.m_isHostedByOwnApp) {
+        m_host.tapeUnavailable();
         s = FourCC("off");
     }
     int32_t p;
     {
-        std::lock_guard<CRecursiveLock> lock(AudioLock);
+        std::lock_guard<CRecursiveLock> lock(m_unit.AudioLock);
         p = State.Tape;
         State.Tape = FourCC("tmp");
     }
     if (p == FourCC("rec") || p == FourCC("err")) {
         {
-            std::lock_guard<CRecursiveLock> lock(AudioLock);
+            std::lock_guard<CRecursiveLock> lock(m_unit.AudioLock);
             Engine.audiowriter = nullptr;
         }
         if (m_tapeWriter) {
@@ -71,13 +70,13 @@ void CUnitController::tapeSetState(int32_t s, const Text& ID, bool verbose)
         }
         if (verbose) {
             if (p == FourCC("err")) {
-                m_screen->DisplayText("ERROR", "RECORDING TAPE", 2010, 1.0);
-                enoughMemory();
+                m_host.tapeScreen().DisplayText("ERROR", "RECORDING TAPE", 2010, 1.0);
+                m_libraries.EnoughMemory();
             } else {
-                m_screen->DisplayText("STOPPED", "RECORDING TAPE", 2003, 1.0);
+                m_host.tapeScreen().DisplayText("STOPPED", "RECORDING TAPE", 2003, 1.0);
             }
         }
-        globalsSave({"Tapes"});
+        m_libraries.Save({"Tapes"});
     }
     const bool newPlayer = ID && s != FourCC("rec") && (p == FourCC("rec") || p == FourCC("err") || ID != Settings.Tape_ID);
     if (newPlayer || s == FourCC("rec") || !ID) {
@@ -87,8 +86,8 @@ void CUnitController::tapeSetState(int32_t s, const Text& ID, bool verbose)
     if (s == FourCC("rec") && !newPlayer) {
         // Without room to record, the word stays in transition and the
         // selection as it was; a clean return to off is kinder.
-        if (!enoughMemory()) {
-            std::lock_guard<CRecursiveLock> lock(AudioLock);
+        if (!m_libraries.EnoughMemory()) {
+            std::lock_guard<CRecursiveLock> lock(m_unit.AudioLock);
             State.Tape = FourCC("off");
             return;
         }
@@ -99,15 +98,15 @@ void CUnitController::tapeSetState(int32_t s, const Text& ID, bool verbose)
         if (!writer->open(TAPE_Path(*ID), kTapeRate, kTapeChannels)) {
             m_tapeError = writer->error();
             if (verbose)
-                m_screen->DisplayText("ERROR", "RECORDING TAPE", 2010, 1.0);
-            std::lock_guard<CRecursiveLock> lock(AudioLock);
+                m_host.tapeScreen().DisplayText("ERROR", "RECORDING TAPE", 2010, 1.0);
+            std::lock_guard<CRecursiveLock> lock(m_unit.AudioLock);
             State.Tape = FourCC("off");
             Settings.Tape_ID = ID;
             return;
         }
         m_tapeWriter = std::move(writer);
         {
-            std::lock_guard<CRecursiveLock> lock(AudioLock);
+            std::lock_guard<CRecursiveLock> lock(m_unit.AudioLock);
             Engine.audiowriter = m_tapeWriter.get();
             State.tape_rec_cnt = 0;
             State.TapeDuration = 0;
@@ -116,16 +115,16 @@ void CUnitController::tapeSetState(int32_t s, const Text& ID, bool verbose)
         }
         // The new record is stored now as well as at the end: a recording a
         // crash cuts short keeps its place in the library.
-        globalsSave({"Tapes"});
+        m_libraries.Save({"Tapes"});
         tapesSyncLibraryItemsAnimated(false);
         return;
     }
     // Only our own app plays tapes: elsewhere a selection loads nothing.
-    if (newPlayer && m_isHostedByOwnApp)
+    if (newPlayer && m_unit.m_isHostedByOwnApp)
         tapeLoadPlayer(*ID);
     if (s == FourCC("off")) {
         if ((p == FourCC("play") || p == FourCC("paus")) && verbose)
-            m_screen->DisplayText("STOPPED", "PLAYING TAPE", 2001, 1.0);
+            m_host.tapeScreen().DisplayText("STOPPED", "PLAYING TAPE", 2001, 1.0);
         if (m_tapePlayer) {
             State.TapePosition = 0;
             m_tapePlayer->stop();
@@ -134,7 +133,7 @@ void CUnitController::tapeSetState(int32_t s, const Text& ID, bool verbose)
     } else if (s == FourCC("play") || s == FourCC("paus")) {
         if (!ID) {
             if (verbose)
-                m_screen->DisplayText("FIRST SELECT", "PLAYING TAPE", 2004, 1.0);
+                m_host.tapeScreen().DisplayText("FIRST SELECT", "PLAYING TAPE", 2004, 1.0);
             s = FourCC("off");
         } else if (s == FourCC("play")) {
             if (!m_tapePlayer)
@@ -143,38 +142,38 @@ void CUnitController::tapeSetState(int32_t s, const Text& ID, bool verbose)
                 m_tapePlayer->play();
         } else {
             if (verbose)
-                m_screen->DisplayText("PAUSED", "PLAYING TAPE", 2001, 1.0);
+                m_host.tapeScreen().DisplayText("PAUSED", "PLAYING TAPE", 2001, 1.0);
             if (m_tapePlayer)
                 m_tapePlayer->pause();
         }
     }
     {
-        std::lock_guard<CRecursiveLock> lock(AudioLock);
+        std::lock_guard<CRecursiveLock> lock(m_unit.AudioLock);
         State.Tape = s;
         Settings.Tape_ID = ID;
     }
     tapesSyncLibraryItemsAnimated(false);
 }
 
-void CUnitController::tapeLoadPlayer(const std::string& ID)
+void CTapeRecorder::tapeLoadPlayer(const std::string& ID)
 {
     auto player = std::make_unique<CTapePlayer>();
     // A tape whose file is missing or unreadable plays as nothing; an ID
     // that is not one of ours names no file at all.
     if (!IsLibraryID(ID) || !player->Open(TAPE_Path(ID)))
         return;
-    player->setDelegate([](void* controller) { static_cast<CUnitController*>(controller)->audioPlayerDidFinishPlaying(); },
+    player->setDelegate([](void* recorder) { static_cast<CTapeRecorder*>(recorder)->audioPlayerDidFinishPlaying(); },
         this);
     player->setVolume(1.0f);
     tapeDropPlayer();
     m_tapePlayer = std::move(player);
-    std::lock_guard<CRecursiveLock> lock(AudioLock);
+    std::lock_guard<CRecursiveLock> lock(m_unit.AudioLock);
     Engine.audioplayer = m_tapePlayer.get();
     State.TapePosition = 0;
     State.TapeDuration = static_cast<float>(m_tapePlayer->duration());
 }
 
-void CUnitController::tapeShutdown()
+void CTapeRecorder::tapeShutdown()
 {
     // A recording in progress is closed, so its file is complete.
     if (State.Tape == FourCC("rec") || State.Tape == FourCC("err"))
@@ -183,45 +182,45 @@ void CUnitController::tapeShutdown()
     if (m_tapeExportThread.joinable())
         m_tapeExportThread.join();
     {
-        std::lock_guard<CRecursiveLock> lock(AudioLock);
+        std::lock_guard<CRecursiveLock> lock(m_unit.AudioLock);
         Engine.audiowriter = nullptr;
     }
     m_tapeWriter.reset();
     tapeDropPlayer();
 }
 
-void CUnitController::tapeDropPlayer()
+void CTapeRecorder::tapeDropPlayer()
 {
     if (!m_tapePlayer)
         return;
     {
-        std::lock_guard<CRecursiveLock> lock(AudioLock);
+        std::lock_guard<CRecursiveLock> lock(m_unit.AudioLock);
         Engine.audioplayer = nullptr;
     }
     m_tapePlayer.reset();
 }
 
-void CUnitController::tapeStop()
+void CTapeRecorder::tapeStop()
 {
     tapeSetState(FourCC("off"));
 }
 
-void CUnitController::tapePlay()
+void CTapeRecorder::tapePlay()
 {
     tapeSetState(FourCC("play"));
 }
 
-void CUnitController::tapePauseThenStop()
+void CTapeRecorder::tapePauseThenStop()
 {
     tapeSetState(State.Tape == FourCC("play") ? FourCC("paus") : FourCC("off"));
 }
 
-void CUnitController::tapeTogglePlayPause()
+void CTapeRecorder::tapeTogglePlayPause()
 {
     tapeSetState(State.Tape == FourCC("play") ? FourCC("paus") : FourCC("play"));
 }
 
-void CUnitController::tapeToggleRec()
+void CTapeRecorder::tapeToggleRec()
 {
     if (State.Tape == FourCC("rec"))
         tapeStop();
@@ -229,10 +228,10 @@ void CUnitController::tapeToggleRec()
         tapeRec();
 }
 
-void CUnitController::tapeRec()
+void CTapeRecorder::tapeRec()
 {
-    if (!m_isHostedByOwnApp) {
-        audioUnitUnavailablePopup("TAPE", FourCC("app"));
+    if (!m_unit.m_isHostedByOwnApp) {
+        m_host.tapeUnavailable();
         tapeStop();
         return;
     }
@@ -242,15 +241,15 @@ void CUnitController::tapeRec()
     tapeSetState(FourCC("rec"), ID, true);
 }
 
-void CUnitController::tapeItemSelect(const Text& tapeID)
+void CTapeRecorder::tapeItemSelect(const Text& tapeID)
 {
-    CPerform::OnMainThread([this, alive = Alive(), tapeID] {
+    CPerform::OnMainThread([this, alive = m_host.tapeAlive(), tapeID] {
         if (!alive.expired())
             tapeSetState(FourCC("off"), tapeID, true);
     });
 }
 
-void CUnitController::tapeSeek(float fraction)
+void CTapeRecorder::tapeSeek(float fraction)
 {
     if (!m_tapePlayer)
         return;
@@ -258,13 +257,13 @@ void CUnitController::tapeSeek(float fraction)
     m_tapePlayer->setCurrentTime(State.TapePosition);
 }
 
-void CUnitController::audioPlayerDidFinishPlaying()
+void CTapeRecorder::audioPlayerDidFinishPlaying()
 {
     tapeSetState(FourCC("off"));
-    m_screen->DisplayText("FINISHED", "PLAYING TAPE", 2003, 1.0);
+    m_host.tapeScreen().DisplayText("FINISHED", "PLAYING TAPE", 2003, 1.0);
 }
 
-void CUnitController::tapeUpdatePosition()
+void CTapeRecorder::tapeUpdatePosition()
 {
     if (m_tapePlayer && State.Tape == FourCC("play"))
         State.TapePosition = static_cast<float>(m_tapePlayer->currentTime());
@@ -272,21 +271,21 @@ void CUnitController::tapeUpdatePosition()
         State.TapeDuration = static_cast<float>(State.tape_rec_cnt) / kTapeRate;
 }
 
-bool CUnitController::tapeIsNotRecording()
+bool CTapeRecorder::tapeIsNotRecording()
 {
     if (State.Tape != FourCC("rec"))
         return true;
-    m_screen->DisplayText("FIRST STOP", "RECORDING TAPE", 2004, 1.0);
+    m_host.tapeScreen().DisplayText("FIRST STOP", "RECORDING TAPE", 2004, 1.0);
     return false;
 }
 
-bool CUnitController::tapeSelectedAndOff()
+bool CTapeRecorder::tapeSelectedAndOff()
 {
     tapesSyncLibraryItemsAnimated(false);
     if (!tapeIsNotRecording())
         return false;
     if (!Settings.Tape_ID) {
-        m_screen->DisplayText("FIRST SELECT", "PLAYING TAPE", 2004, 1.0);
+        m_host.tapeScreen().DisplayText("FIRST SELECT", "PLAYING TAPE", 2004, 1.0);
         return false;
     }
     if (State.Tape == FourCC("play"))

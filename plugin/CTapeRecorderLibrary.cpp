@@ -3,7 +3,10 @@
 // (encoded in the background, with progress and cancel), and the list the
 // screen shows.
 
-#include "plugin/CUnitController.h"
+#include "plugin/CTapeRecorder.h"
+
+#include "plugin/CSharedLibraries.h"
+#include "plugin/ExportedFile.h"
 #include "plugin/TapeRecords.h"
 
 #include "media/ConvertAudioFile.h"
@@ -16,39 +19,38 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 namespace lw {
 
-void CUnitController::tapeMore()
+void CTapeRecorder::tapeMore()
 {
     if (!tapeSelectedAndOff())
         return;
     const TapeRecord r = ParseTapeRecord(Tapes.Find(*Settings.Tape_ID));
-    auto alive = Alive();
+    auto alive = m_host.tapeAlive();
     auto act = [this, alive](std::function<void()> f) {
         return [alive, f = std::move(f)] {
             if (!alive.expired())
                 f();
         };
     };
-    m_screen->ShowMenu({"Tape '" + r.name + "' \n " + r.showDate, "Tape_More",
+    m_host.tapeScreen().ShowMenu({"Tape '" + r.name + "' \n " + r.showDate, "Tape_More",
         {{"Delete", true, act([this] { tapeDeletePopup(); })}, {"Rename", false, act([this] { tapeRename(); })},
             {"Cancel", false, {}}}});
 }
 
-void CUnitController::tapeDeletePopup()
+void CTapeRecorder::tapeDeletePopup()
 {
     const TapeRecord r = ParseTapeRecord(Settings.Tape_ID ? Tapes.Find(*Settings.Tape_ID) : nullptr);
-    m_screen->Alert("Delete tape '" + r.name + "' \n " + r.showDate, "Are you sure? This action cannot be undone.",
-        {{"Delete", true, [this, alive = Alive()] {
+    m_host.tapeScreen().Alert("Delete tape '" + r.name + "' \n " + r.showDate, "Are you sure? This action cannot be undone.",
+        {{"Delete", true, [this, alive = m_host.tapeAlive()] {
               if (!alive.expired())
                   tapeDelete();
           }},
             {"Cancel", false, {}}});
 }
 
-void CUnitController::tapeDelete()
+void CTapeRecorder::tapeDelete()
 {
     if (!tapeIsNotRecording() || !Settings.Tape_ID)
         return;
@@ -57,35 +59,36 @@ void CUnitController::tapeDelete()
     if (CPlist::Dictionary* d = Tapes.AsDictionary())
         d->erase(ID);
     CFiles::Delete(TAPE_Path(ID));
-    globalsSave({"Tapes"});
+    m_libraries.Save({"Tapes"});
     tapesSyncLibraryItemsAnimated(true);
 }
 
-void CUnitController::tapeRename()
+void CTapeRecorder::tapeRename()
 {
     if (!tapeSelectedAndOff())
         return;
     const TapeRecord r = ParseTapeRecord(Tapes.Find(*Settings.Tape_ID));
-    m_screen->EditName("Tape_Name", r.name, [this, alive = Alive(), ID = *Settings.Tape_ID](const std::string& typed) {
+    auto renamed = [this, alive = m_host.tapeAlive(), ID = *Settings.Tape_ID](const std::string& typed) {
         if (!alive.expired())
             tapeRenameTo(ID, typed);
-    });
+    };
+    m_host.tapeScreen().EditName("Tape_Name", r.name, renamed);
 }
 
-void CUnitController::tapeRenameTo(const std::string& ID, const std::string& typed)
+void CTapeRecorder::tapeRenameTo(const std::string& ID, const std::string& typed)
 {
     const CPlist* record = Tapes.Find(ID);
     if (!record)
         return;
     const TapeRecord r = ParseTapeRecord(record);
     Tapes.Set(ID, CPlist(LibraryItemName(typed) + "|" + r.sortDate + "|" + r.showDate));
-    globalsSave({"Tapes"});
+    m_libraries.Save({"Tapes"});
     tapesSyncLibraryItemsAnimated(false);
 }
 
-std::optional<std::string> CUnitController::tapeImport()
+std::optional<std::string> CTapeRecorder::tapeImport()
 {
-    const std::optional<std::vector<uint8_t>> audio = m_screen->PasteboardData("public.audio");
+    const std::optional<std::vector<uint8_t>> audio = m_host.tapeScreen().PasteboardData("public.audio");
     if (!audio || audio->empty())
         return std::nullopt;
     const std::string temporary = CFiles::TempPath("tmp");
@@ -102,21 +105,21 @@ std::optional<std::string> CUnitController::tapeImport()
     if (!converted) {
         if (CPlist::Dictionary* d = Tapes.AsDictionary())
             d->erase(ID);
-        m_screen->DisplayText("ERROR", "IMPORTING TAPE", 2010, 1.0);
+        m_host.tapeScreen().DisplayText("ERROR", "IMPORTING TAPE", 2010, 1.0);
         return std::nullopt;
     }
-    globalsSave({"Tapes"});
+    m_libraries.Save({"Tapes"});
     tapesSyncLibraryItemsAnimated(true);
     return ID;
 }
 
-void CUnitController::tapeExport()
+void CTapeRecorder::tapeExport()
 {
     if (!tapeSelectedAndOff())
         return;
     const TapeRecord r = ParseTapeRecord(Tapes.Find(*Settings.Tape_ID));
     const double d = State.TapeDuration;
-    auto action = [this, alive = Alive()](int bitRate) {
+    auto action = [this, alive = m_host.tapeAlive()](int bitRate) {
         return [this, alive, bitRate] {
             if (!alive.expired())
                 tapeExportWithBitrate(bitRate);
@@ -127,7 +130,7 @@ void CUnitController::tapeExport()
         std::snprintf(text, sizeof text, format, megabytes);
         return std::string(text);
     };
-    m_screen->ShowMenu({"Export tape '" + r.name + "' \n " + r.showDate, "Tape_Export",
+    m_host.tapeScreen().ShowMenu({"Export tape '" + r.name + "' \n " + r.showDate, "Tape_Export",
         {{size("Lossless WAV (~%0.1f MB)", d * 1.4112 / 8), false, action(0)},
             {size("Encoded AAC 64 kbps (~%0.1f MB)", d * 0.064 / 8), false, action(64000)},
             {size("Encoded AAC 128 kbps (~%0.1f MB)", d * 0.128 / 8), false, action(128000)},
@@ -135,7 +138,7 @@ void CUnitController::tapeExport()
             {"Cancel", false, {}}}});
 }
 
-std::string CUnitController::tapeExportName(const std::string& extension) const
+std::string CTapeRecorder::tapeExportName(const std::string& extension) const
 {
     const TapeRecord r = ParseTapeRecord(Settings.Tape_ID ? Tapes.Find(*Settings.Tape_ID) : nullptr);
     std::string show = r.showDate;
@@ -145,14 +148,14 @@ std::string CUnitController::tapeExportName(const std::string& extension) const
     return r.name + " - " + show + extension;
 }
 
-void CUnitController::tapeExportWithBitrate(int bitRate)
+void CTapeRecorder::tapeExportWithBitrate(int bitRate)
 {
     if (bitRate < 0 || !tapeSelectedAndOff())
         return;
     const std::string source = TAPE_Path(*Settings.Tape_ID);
     if (bitRate == 0) {
         State.Modal = FourCC("texp");
-        globalsExport(source, tapeExportName(".wav"), "TAPE", "Tape_Export", false);
+        ShareExportedFile(m_host.tapeScreen(), source, tapeExportName(".wav"), "TAPE", "Tape_Export", false);
         State.Modal = 0;
         return;
     }
@@ -161,7 +164,7 @@ void CUnitController::tapeExportWithBitrate(int bitRate)
     State.Modal = FourCC("taac");
     const std::string name = tapeExportName(".m4a");
     const std::string temporary = CFiles::TempPath("tmp.m4a");
-    m_tapeExportThread = std::thread([this, alive = Alive(), source, temporary, name, bitRate] {
+    m_tapeExportThread = std::thread([this, alive = m_host.tapeAlive(), source, temporary, name, bitRate] {
         double lastShown = -1;
         auto progress = [this, alive, &lastShown](float fraction) {
             const double now = CHostClock::Seconds();
@@ -170,7 +173,7 @@ void CUnitController::tapeExportWithBitrate(int bitRate)
                 const std::string percent = std::to_string(static_cast<int>(std::lround(fraction * 100))) + "%";
                 CMainQueue::Get().Post([this, alive, percent] {
                     if (!alive.expired())
-                        m_screen->DisplayText(percent, "ENCODING", 2005, 1.0);
+                        m_host.tapeScreen().DisplayText(percent, "ENCODING", 2005, 1.0);
                 });
             }
             return State.Modal == FourCC("taac");
@@ -181,41 +184,24 @@ void CUnitController::tapeExportWithBitrate(int bitRate)
                 return;
             if (State.Modal == FourCC("tcan")) {
                 CFiles::Delete(temporary);
-                m_screen->DisplayText("CANCELLED", "ENCODING", 2005, 1.0);
+                m_host.tapeScreen().DisplayText("CANCELLED", "ENCODING", 2005, 1.0);
             } else if (!ok) {
-                m_screen->DisplayText("ERROR", "ENCODING", 2010, 1.0);
+                m_host.tapeScreen().DisplayText("ERROR", "ENCODING", 2010, 1.0);
             } else {
-                globalsExport(temporary, name, "TAPE", "Tape_Export", true);
+                ShareExportedFile(m_host.tapeScreen(), temporary, name, "TAPE", "Tape_Export", true);
             }
             State.Modal = 0;
         });
     });
 }
 
-void CUnitController::tapeEncodingCancel()
+void CTapeRecorder::tapeEncodingCancel()
 {
     if (State.Modal == FourCC("taac"))
         State.Modal = FourCC("tcan");
 }
 
-void CUnitController::globalsExport(const std::string& file, const std::string& name, const std::string& typeDescription,
-    const std::string& anchor, bool move)
-{
-    const std::string path = CFiles::TempPath(SafeFileName(name, "EXPORT"));
-    std::error_code ec;
-    if (move) {
-        std::filesystem::rename(file, path, ec);
-        if (ec)
-            CFiles::Delete(file);
-    }
-    if ((move && ec) || (!move && !CFiles::Copy(file, path))) {
-        m_screen->DisplayText("ERROR", typeDescription + " EXPORT", 2010, 1.0);
-        return;
-    }
-    m_screen->ShareFile(path, typeDescription, anchor);
-}
-
-std::vector<CLibraryItem> CUnitController::tapesLibraryItems() const
+std::vector<CLibraryItem> CTapeRecorder::tapesLibraryItems() const
 {
     std::vector<CLibraryItem> items;
     const CPlist::Dictionary* d = Tapes.AsDictionary();
@@ -242,9 +228,9 @@ std::vector<CLibraryItem> CUnitController::tapesLibraryItems() const
     return sorted;
 }
 
-void CUnitController::tapesSyncLibraryItemsAnimated(bool animated)
+void CTapeRecorder::tapesSyncLibraryItemsAnimated(bool animated)
 {
-    m_screen->SyncLibraryItems(FourCC("tape"), animated);
+    m_host.tapeScreen().SyncLibraryItems(FourCC("tape"), animated);
 }
 
 } // namespace lw
