@@ -45,16 +45,15 @@ public:
         void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (p == MAP_FAILED)
             return;
-        m_block = std::shared_ptr<int16_t[]>(static_cast<int16_t*>(p), [bytes](int16_t* q) { munmap(q, bytes); });
-        m_capacity = bytes / sizeof(int16_t);
+        m_mapping = std::make_shared<Mapping>(static_cast<int16_t*>(p), bytes);
     }
 
     // count samples of the block, or of memory of their own once it is used up.
     std::shared_ptr<int16_t[]> Take(size_t count)
     {
-        if (!m_block || count > m_capacity - m_used)
+        if (!m_mapping || count > m_mapping->bytes / sizeof(int16_t) - m_used)
             return std::make_shared_for_overwrite<int16_t[]>(count);
-        std::shared_ptr<int16_t[]> rows(m_block, m_block.get() + m_used);
+        std::shared_ptr<int16_t[]> rows(m_mapping, m_mapping->base + m_used);
         m_used += count;
         return rows;
     }
@@ -63,20 +62,26 @@ public:
     // whole data set, keys and headers included).
     void Trim()
     {
-        if (!m_block)
+        if (!m_mapping)
             return;
         const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        const auto base = reinterpret_cast<uintptr_t>(m_block.get());
-        const uintptr_t usedEnd = (base + m_used * sizeof(int16_t) + page - 1) / page * page;
-        const uintptr_t end = base + m_capacity * sizeof(int16_t);
-        if (end > usedEnd)
-            munmap(reinterpret_cast<void*>(usedEnd), end - usedEnd);
-        m_capacity = (usedEnd - base) / sizeof(int16_t);
+        const size_t kept = (m_used * sizeof(int16_t) + page - 1) / page * page;
+        if (kept < m_mapping->bytes && munmap(reinterpret_cast<uint8_t*>(m_mapping->base) + kept, m_mapping->bytes - kept) == 0)
+            m_mapping->bytes = kept;
     }
 
 private:
-    std::shared_ptr<int16_t[]> m_block;
-    size_t m_capacity = 0;
+    // The mapping as it stands after Trim: unmapping more than that at the
+    // end could take pages the process has mapped since.
+    struct Mapping {
+        int16_t* base;
+        size_t bytes;
+        Mapping(int16_t* b, size_t n) : base(b), bytes(n) {}
+        Mapping(const Mapping&) = delete;
+        Mapping& operator=(const Mapping&) = delete;
+        ~Mapping() { munmap(base, bytes); }
+    };
+    std::shared_ptr<Mapping> m_mapping;
     size_t m_used = 0;
 };
 
