@@ -3,7 +3,8 @@
 // what each further instance adds, what stays after all are destroyed, and
 // the CPU time one instantiation costs. Each instance is activated and
 // renders a block, as in a session. Run it as a process of its own: the
-// first figures are only first in a fresh process.
+// first figures are only first in a fresh process. LARKWELL_BENCH_CLAP names
+// another build's binary, to measure two builds in one session.
 
 #include "BenchClapHost.h"
 
@@ -16,6 +17,7 @@
 #include <malloc.h>
 #include <time.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -90,12 +92,14 @@ void BM_PluginWeight(benchmark::State& state)
 {
     for (auto _ : state) {
         const double bare = ResidentMB(), barePrivate = ResidentMB(true);
-        void* library = dlopen(LARKWELL_CLAP_FILE, RTLD_NOW | RTLD_LOCAL);
+        const char* other = std::getenv("LARKWELL_BENCH_CLAP");
+        const char* file = other && *other ? other : LARKWELL_CLAP_FILE;
+        void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             state.SkipWithError("cannot load larkwell.clap");
             return;
         }
-        Host host(static_cast<const clap_plugin_entry_t*>(dlsym(library, "clap_entry")), LARKWELL_CLAP_FILE);
+        Host host(static_cast<const clap_plugin_entry_t*>(dlsym(library, "clap_entry")), file);
         if (!host.factory) {
             state.SkipWithError("larkwell.clap has no plug-in factory");
             return;

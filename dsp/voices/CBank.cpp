@@ -15,28 +15,37 @@ void CBank::Clear()
     m_user = 0;
 }
 
+bool CBank::FileShape(const uint8_t* header, size_t fileSize, int& nf, int& nt)
+{
+    if (!header || fileSize < 4)
+        return false;
+    // Little-endian on every host, whatever the machine's byte order.
+    nt = static_cast<int16_t>(static_cast<uint16_t>(header[0] | (header[1] << 8)));
+    nf = static_cast<int16_t>(static_cast<uint16_t>(header[2] | (header[3] << 8)));
+    return nt > 0 && nf > 0 && fileSize == 4 + 2 * static_cast<size_t>(nt) * static_cast<size_t>(nf);
+}
+
 bool CBank::Init(const uint8_t* data, size_t size)
 {
     Clear();
-    if (!data || size < 4)
-        return false;
-    // Little-endian on every host, whatever the machine's byte order.
-    auto word = [data](size_t i) {
-        return static_cast<int16_t>(static_cast<uint16_t>(data[2 * i] | (data[2 * i + 1] << 8)));
-    };
-    const int nt = word(0);
-    const int nf = word(1);
-    if (nt <= 0 || nf <= 0)
+    int nf = 0, nt = 0;
+    if (!FileShape(data, size, nf, nt))
         return false;
     const size_t count = static_cast<size_t>(nt) * static_cast<size_t>(nf);
-    if (size != 4 + 2 * count)
-        return false;
     auto rows = std::make_unique_for_overwrite<int16_t[]>(count);
     if constexpr (std::endian::native == std::endian::little)
         std::memcpy(rows.get(), data + 4, 2 * count); // the file's own order: one copy
     else
         for (size_t i = 0; i < count; ++i)
-            rows[i] = word(2 + i);
+            rows[i] = static_cast<int16_t>(static_cast<uint16_t>(data[4 + 2 * i] | (data[5 + 2 * i] << 8)));
+    return Adopt(std::move(rows), nf, nt);
+}
+
+bool CBank::Adopt(std::shared_ptr<const int16_t[]> rows, int nf, int nt)
+{
+    Clear();
+    if (!rows || nf <= 0 || nt <= 0)
+        return false;
     m_filterbank = std::move(rows);
     m_nt = nt;
     m_nf = nf;

@@ -27,6 +27,14 @@ public:
     // Parses a bank file; null or empty data gives an empty bank. Returns
     // whether the bank now has rows.
     bool Init(const uint8_t* data, size_t size);
+    // The shape a bank file declares in its first 4 bytes, when it is one a
+    // file of fileSize bytes can hold exactly; false for anything Init(data,
+    // size) would leave empty. Lets a loader read the rows into memory of
+    // their own before the bank takes them (Adopt).
+    static bool FileShape(const uint8_t* header, size_t fileSize, int& nf, int& nt);
+    // Takes rows read elsewhere (nf rows of nt samples, row-major) without a
+    // copy; counts of zero or below, or no rows, give an empty bank.
+    bool Adopt(std::shared_ptr<const int16_t[]> rows, int nf, int nt);
     // Rows from samples already in memory (nf rows of nt samples, row-major);
     // counts of zero or below give an empty bank.
     bool Init(const int16_t* rows, int nf, int nt);

@@ -2,8 +2,10 @@
 
 #include "sys/assets/CEmbeddedDataSets.h"
 #include "sys/assets/CPacker.h"
+#include "sys/assets/CUnpackStream.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -13,7 +15,9 @@ namespace {
 
 struct Overrides {
     std::mutex lock;
-    std::map<std::string, std::optional<std::vector<uint8_t>>, std::less<>> byName;
+    // Null for a data set that reads as missing. Shared, so a stream opened on
+    // one stays whole when a test replaces it.
+    std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>, std::less<>> byName;
 };
 
 Overrides& TestOverrides()
@@ -24,7 +28,7 @@ Overrides& TestOverrides()
 
 } // namespace
 
-std::optional<std::vector<uint8_t>> CAssets::DataSet(std::string_view name)
+std::optional<CUnpackStream> CAssets::OpenDataSet(std::string_view name)
 {
     {
         Overrides& o = TestOverrides();
@@ -32,13 +36,23 @@ std::optional<std::vector<uint8_t>> CAssets::DataSet(std::string_view name)
         if (const auto it = o.byName.find(name); it != o.byName.end()) {
             if (!it->second)
                 return std::nullopt;
-            return CPacker::Unpack(*it->second);
+            return CUnpackStream(*it->second, it->second);
         }
     }
     for (const CEmbeddedDataSet& set : EmbeddedDataSets())
         if (name == set.name)
-            return CPacker::Unpack(std::span<const uint8_t>(set.begin, set.end));
+            return CUnpackStream(std::span<const uint8_t>(set.begin, set.end));
     return std::nullopt;
+}
+
+std::optional<std::vector<uint8_t>> CAssets::DataSet(std::string_view name)
+{
+    std::optional<CUnpackStream> in = OpenDataSet(name);
+    if (!in)
+        return std::nullopt;
+    std::vector<uint8_t> out(in->Remaining());
+    in->Read(out);
+    return out;
 }
 
 std::optional<CPlist> CAssets::DictionaryFromDataSet(std::string_view name)
@@ -53,7 +67,8 @@ void CAssets::OverrideDataSetForTesting(std::string_view name, std::optional<std
 {
     Overrides& o = TestOverrides();
     std::lock_guard<std::mutex> guard(o.lock);
-    o.byName.insert_or_assign(std::string(name), std::move(bytes));
+    o.byName.insert_or_assign(std::string(name),
+        bytes ? std::make_shared<const std::vector<uint8_t>>(std::move(*bytes)) : nullptr);
 }
 
 void CAssets::RestoreDataSetsForTesting()

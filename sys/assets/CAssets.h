@@ -1,8 +1,12 @@
 #pragma once
 // The read-only data sets shipped inside the product ("Robot Banks",
 // "Audio", ...), by name. They are compiled into the binary; reading one
-// copies it out and unpacks it, which the engine does once at start-up.
+// copies it out and unpacks it, or, opened as a stream, unpacks only what
+// the reader takes, which the engine does once at start-up.
+//
+// Any thread.
 
+#include "sys/assets/CUnpackStream.h"
 #include "sys/foundation/CPlist.h"
 
 #include <cstdint>
@@ -17,6 +21,10 @@ public:
     // The data set's bytes, unpacked when packed; nothing when there is no
     // data set of that name.
     static std::optional<std::vector<uint8_t>> DataSet(std::string_view name);
+
+    // The data set as stored, to be unpacked piece by piece as it is read;
+    // nothing when there is no data set of that name.
+    static std::optional<CUnpackStream> OpenDataSet(std::string_view name);
 
     // The data set as a dictionary (a packed dictionary inside); nothing
     // when the data set is missing or holds no dictionary.
