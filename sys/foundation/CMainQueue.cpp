@@ -61,6 +61,16 @@ void CMainQueue::ForgetRealtime(const void* context)
 
 int CMainQueue::Pump()
 {
+    return pump(true);
+}
+
+int CMainQueue::PumpPosted()
+{
+    return pump(false);
+}
+
+int CMainQueue::pump(bool delayedToo)
+{
     std::thread::id none{};
     if (!m_mainThread.compare_exchange_strong(none, std::this_thread::get_id()) && !IsMainThread())
         return 0;
@@ -75,8 +85,8 @@ int CMainQueue::Pump()
     std::vector<Task> due;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        const double now = CHostClock::Seconds();
-        auto end = m_timed.upper_bound(now);
+        // Immediate posts are due at time 0.
+        auto end = m_timed.upper_bound(delayedToo ? CHostClock::Seconds() : 0.0);
         for (auto it = m_timed.begin(); it != end; ++it)
             due.push_back(std::move(it->second));
         m_timed.erase(m_timed.begin(), end);

@@ -54,6 +54,11 @@ public:
     // twice or out of order because two threads pumped at once. With no owner
     // yet, the first thread to pump becomes it.
     int Pump();
+    // Main thread: like Pump, but leaves the delayed tasks for a later Pump.
+    // An offline render runs between its blocks what the unit posted (a
+    // program change's preset, say) without wall-clock timers landing at
+    // whatever block the machine's speed puts them in.
+    int PumpPosted();
     // Main thread: pumps for the given time, sleeping briefly between pumps.
     void RunFor(double seconds);
     // Seconds until the next delayed task is due (a large value if none).
@@ -61,6 +66,7 @@ public:
 
 private:
     CMainQueue();
+    int pump(bool delayedToo);
 
     struct RealtimePost {
         RealtimeFn fn;

@@ -158,6 +158,38 @@ TEST_F(RenderEvents, MidiFileEventsAreScheduledAtTheirSampleTimes)
                    "96000 midi B3 1 64\n");
 }
 
+// A program change in the MIDI file picks a preset from the library in the
+// middle of the render, as it does in a host: what plays before it stays as
+// it was, what follows it is the preset's.
+TEST_F(RenderEvents, AProgramChangeSelectsItsPresetAtItsTime)
+{
+    const std::vector<uint8_t> programChange = {
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
+        'M', 'T', 'r', 'k', 0, 0, 0, 8,
+        0x83, 0x60, 0xC0, 3, // at 0.5 s
+        0x00, 0xFF, 0x2F, 0,
+    };
+    WriteBytes("program.mid", programChange);
+    std::string out, err;
+    ASSERT_EQ(Run(source + " " + Path("plain.wav"), out, err), 0) << err;
+    ASSERT_EQ(Run("--midi " + Path("program.mid") + " " + source + " " + Path("changed.wav"), out, err), 0) << err;
+    const auto plain = Left(Path("plain.wav"));
+    const auto changed = Left(Path("changed.wav"));
+    ASSERT_EQ(plain.size(), changed.size());
+    size_t first = plain.size();
+    for (size_t i = 0; i < plain.size() && first == plain.size(); ++i)
+        if (plain[i] != changed[i])
+            first = i;
+    EXPECT_GT(first, 22050u - 128) << "nothing changes before the program change";
+    EXPECT_LT(first, 22050u + 2048) << "the preset lands within a few blocks of its time";
+    double difference = 0.0, level = 0.0;
+    for (size_t i = 33075; i < plain.size(); ++i) {
+        difference += (plain[i] - changed[i]) * (plain[i] - changed[i]);
+        level += plain[i] * plain[i];
+    }
+    EXPECT_GT(difference, 0.01 * level) << "the preset sounds different from the defaults";
+}
+
 TEST_F(RenderEvents, BrokenPresetsAndMidiFilesAreRefused)
 {
     std::string error;

@@ -82,7 +82,7 @@ void TapeOut::Throttle()
     const CWavWriter* writer = m_controller ? m_controller->tapeWriter() : nullptr;
     while (writer && writer->pendingSamples() > CWavWriter::kRingSamples / 2 && !writer->failed())
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    CMainQueue::Get().Pump();
+    CMainQueue::Get().PumpPosted();
 }
 
 bool TapeOut::Finish(const std::string& path, bool showProgress, std::string& error)

@@ -346,14 +346,16 @@ int main(int argc, char** argv)
     TapeOut tape;
     if (!options.tapeOut.empty() && !tape.Start(*unit, *controller, error))
         return Fail("--tape-out: " + error);
-    std::function<void()> afterBlock;
-    if (!options.tapeOut.empty() || !options.sample.empty())
-        afterBlock = [&tape, &sample, &options] {
-            if (!options.tapeOut.empty())
-                tape.Throttle();
-            if (!options.sample.empty())
-                sample.Throttle(options.block);
-        };
+    // Between blocks the main thread runs what the unit posted from the
+    // render (a program change's preset, for one), as a host's main thread
+    // would, but not the wall-clock timers: a render is the same on any machine.
+    const std::function<void()> afterBlock = [&tape, &sample, &options] {
+        CMainQueue::Get().PumpPosted();
+        if (!options.tapeOut.empty())
+            tape.Throttle();
+        if (!options.sample.empty())
+            sample.Throttle(options.block);
+    };
     RemoveOnSignal(temporary);
     size_t framesRead = 0;
     const bool rendered = RenderStreaming(input, host, options.block, hostRate, tailFrames, expectedFrames, temporary,
