@@ -1,7 +1,7 @@
 #pragma once
 // The views' numeric helpers: the detents (DV_) that make a dial stick at its
 // clicks and write its value as steps, and the colour ramp of band levels.
-// Main thread, like the views that use them.
+// [main thread], like the views that use them.
 
 #include <string>
 

@@ -15,7 +15,7 @@ public:
     // invalidated, as a run loop keeps a display link.
     class Timer {
     public:
-        // Any thread; no tick starts after it returns on the main thread.
+        // [any thread]; no tick starts after it returns on the main thread.
         void Invalidate() { m_valid.store(false, std::memory_order_release); }
         bool IsValid() const { return m_valid.load(std::memory_order_acquire); }
 
