@@ -36,7 +36,8 @@ bool AllFinite(const float* x, int n)
 }
 
 // Ramps both outputs towards target with a per-frame coefficient; skipped
-// entirely once settled.
+// entirely once settled. 0.001 per frame is a 23 ms time constant: a level
+// change with no click; within 0.001 of unity (0.01 dB) nobody hears it.
 void RampGain(float& volume, float target, float* outL, float* outR, int N)
 {
     if (std::fabs(target - 1.0f) <= 0.001f && std::fabs(volume - 1.0f) <= 0.001f)
@@ -82,7 +83,7 @@ void CEngine::Init(float fs)
     AutoGain.Init();
     NoiseGate.Init();
     FluentSampler.SetMode(CFluentSampler::kModeOff);
-    BankVocoder.Init(24, 4.0f);
+    BankVocoder.Init(24, 4.0f); // 24 bands, 4 per octave: six octaves, the voice's whole range
     LoadVoiceData();
     designerSynth.Init();
     visualDesignerSynth.Init();
@@ -137,6 +138,7 @@ void CEngine::InitResampling()
 {
     std::lock_guard<CRecursiveLock> lock(m_unitController->AudioLock);
     const float host = m_unitController->m_fs;
+    // Within 1% (17 cents) of 44.1 kHz the host's rate plays unconverted.
     m_conv_in_use = std::fabs(m_FS - host) > 0.01f * m_FS;
     if (m_conv_in_use) {
         m_conv_in.Init(static_cast<int>(host), static_cast<int>(m_FS));
@@ -273,26 +275,31 @@ void CEngine::ProcessSpan(int hostOffset, int hostFrames, int& eventCursor)
 
     GetTimeEffects();
 
-    float eqvalues[24];
-    std::fill(eqvalues, eqvalues + 24, -1.0f); // -1: not written by a voice
+    BandLevels levels;
 
+    // x0.1 ... x10 (-20 ... +20 dB) over the knob; within 0.01 dB of unity the
+    // input is left alone.
     const float inputGain = std::pow(10.0f, LeftRightKnob(Settings.Input_Gain));
     if (std::fabs(inputGain - 1.0f) > 0.001f)
         for (int i = 0; i < N; ++i)
             in[i] *= inputGain;
 
+    // The knob spans 1/14 ... 13/14 of the gate's scale, so the hysteresis of
+    // 1/7 around the threshold stays inside it at both ends.
     NoiseGate.SetHysterese(0.143f);
     if (Settings.AutoNoiseGate)
         NoiseGate.SetAuto();
     else
         NoiseGate.SetManual(Settings.NoiseGate * 0.857f + 0.0715f);
     Distortion.SetStrength(Settings.Auto_Clip);
+    // Delay level -50 ... 0 dB (echoes fade below the voice long before they
+    // are off); reverb 0 ... 4 s and -30 ... 0 dB, a room to a hall.
     Delay.Set(static_cast<int>(T_delay * 44100.0f), Settings.Delay_Loop, db_fac(Settings.Delay_Mix, 50));
     Reverb.Set(Settings.Reverb_Time * 4.0f, db_fac(Settings.Reverb_Mix, 30));
 
-    RunSubBlocks(in, outL, outR, N, ratio, m_t + static_cast<uint64_t>(hostOffset), eventCursor, setup, eqvalues);
+    RunSubBlocks(in, outL, outR, N, ratio, m_t + static_cast<uint64_t>(hostOffset), eventCursor, setup, levels);
 
-    SetVUEQState(eqvalues);
+    SetVUEQState(levels);
 
     const float modalTarget = (State.Modal == 0 || State.Modal == FourCC("snew")) ? 1.0f : 0.0f;
     RampGain(State.volumePre, modalTarget, outL, outR, N);
@@ -314,6 +321,7 @@ void CEngine::ProcessSpan(int hostOffset, int hostFrames, int& eventCursor)
         TapeRecorderEnterData(outL, outR, in, mixin, N);
     }
 
+    // Same law as the input: -20 ... +20 dB; silent while a tape plays alone.
     const float outputTarget = playmode == FourCC("tape") ? 0.0f : std::pow(10.0f, LeftRightKnob(Settings.Output_Gain));
     RampGain(State.volumePost, outputTarget, outL, outR, N);
     if (audioplayer)
@@ -328,7 +336,7 @@ void CEngine::ProcessSpan(int hostOffset, int hostFrames, int& eventCursor)
 }
 
 void CEngine::RunSubBlocks(float* in, float* outL, float* outR, int N, double ratio, uint64_t spanTime,
-    int& eventCursor, const SpanSetup& setup, float* eqvalues)
+    int& eventCursor, const SpanSetup& setup, BandLevels& levels)
 {
     CEngineController& C = *m_unitController;
     CState& State = C.State;
@@ -340,13 +348,13 @@ void CEngine::RunSubBlocks(float* in, float* outL, float* outR, int N, double ra
     for (int w = 0; w < N; w += L) {
         const int E = std::min(w + L, N);
         const int n = E - w;
-        State.engine_time += n / 44100.0;
+        State.engine_time += n / 44100.0; // the engine always runs at 44.1 kHz
 
         const uint64_t due = spanTime + static_cast<uint64_t>(std::ceil(ratio * E));
         while (eventCursor < nEvents && m_events[eventCursor].m_time <= due)
             ApplyEvent(m_events[eventCursor++]);
 
-        SignalSelectIn(in + w, m_sel_in, n, eqvalues);
+        SignalSelectIn(in + w, m_sel_in, n, levels);
 
         NoiseGate.Act(m_sel_in, m_sel_in, n);
         State.VU_NoiseGate = NoiseGate.Get_Volume();
@@ -358,11 +366,14 @@ void CEngine::RunSubBlocks(float* in, float* outL, float* outR, int N, double ra
         const int nvoices = ArpKeysPitchModeVoice(m_sel_in, n, pitches, inputpitch, setup.pause);
 
         const float pos = PanPos(n, nvoices, pitches);
+        // Chorus 0 ... 5 Hz, from a slow sway to a warble; its level -10 ... 0 dB.
         PanChorus.Set(pos * Settings.Auto_Pan, setup.chorusDepth, Settings.Chorus_Speed * 5.0f, db_fac(setup.chorusMix, 10));
 
-        Vocoders(m_sel_in, n, m_vocoded, eqvalues, nvoices, pitches, setup.pause, inputpitch, true);
+        Vocoders(m_sel_in, n, m_vocoded, levels, nvoices, pitches, setup.pause, inputpitch, true);
 
-        // Arpeggio gate: a per-sample ramp towards open (1) or closed (0).
+        // Arpeggio gate: a per-sample ramp towards open (1) or closed (0);
+        // 0.01 per sample (2.3 ms) is quick enough for a staccato step and
+        // slow enough not to click; above 0.9999 (-0.001 dB) it counts as open.
         float ungated[kSubBlock];
         std::copy(m_vocoded, m_vocoded + n, ungated);
         double v = State.ArpGateVolume;
@@ -380,7 +391,7 @@ void CEngine::RunSubBlocks(float* in, float* outL, float* outR, int N, double ra
         ArpGateDc.ActOnChange(ungated, m_vocoded, n);
 
         const float mix = State.engine_playmode == FourCC("test") ? 1.0f : Settings.VoiceVocoderMix.load();
-        if (mix < 0.9999f)
+        if (mix < 0.9999f) // above it the dry part is below -80 dB
             for (int i = 0; i < n; ++i)
                 m_vocoded[i] = m_vocoded[i] * mix + (1.0f - mix) * m_sel_in[i];
 
@@ -392,7 +403,8 @@ void CEngine::RunSubBlocks(float* in, float* outL, float* outR, int N, double ra
         Delay.Act(m_plout, m_prout, m_plout, m_prout, n);
         Reverb.Act(m_plout, m_prout, outL + w, outR + w, n);
 
-        // Pass-through: the gated microphone fades in over the effect output.
+        // Pass-through: the gated microphone fades in over the effect output,
+        // with the arpeggio gate's 2.3 ms ramp; below 0.0001 (-80 dB) it is off.
         float t = State.thrumix;
         if (t > 0.0001f || setup.thru) {
             const float thruTarget = setup.thru ? 1.0f : 0.0f;
@@ -406,7 +418,7 @@ void CEngine::RunSubBlocks(float* in, float* outL, float* outR, int N, double ra
             State.thrumix = t;
         }
 
-        AutoGain.Set(std::pow(10.0f, 1.5f * Settings.Auto_Gain));
+        AutoGain.Set(std::pow(10.0f, 1.5f * Settings.Auto_Gain)); // at most 0 ... +30 dB of gain
         AutoGain.Act(outL + w, outR + w, outL + w, outR + w, n, 1);
     }
 }
@@ -418,7 +430,9 @@ void CEngine::GetTimeEffects()
     LeftRightKnob(Settings.Strobo_Slew, left, right, 0);
     W_slew = right;
     T_strobo = left * left;
+    // Arpeggio step 8 s ... 50 ms, even in tempo ratio across the knob.
     T_arp = 8.0f * std::pow(0.00625f, Settings.ArpSpeed);
+    // Delay 11 ms ... 2 s on a square law: the short slap-backs get most of the knob.
     T_delay = (Settings.Delay_Time * Settings.Delay_Time * 88200.0f + 500.0f) / 44100.0f;
     const float ref = SamplerGetReferenceTimeInterval();
 
@@ -459,6 +473,7 @@ float CEngine::SamplerGetReferenceTimeInterval() const
     const float k = samplerLength / 44100.0f / std::fabs(s);
     float interval = k * (Settings.Sample_End - Settings.Sample_Start);
     const float loop = k * (Settings.Sample_LoopEnd - Settings.Sample_LoopStart);
+    // Below 50 ms a loop or section is a buzz, no period to synchronise to.
     if (Settings.Sample_LoopMode == FourCC("Loop") && loop >= 0.05f)
         interval = loop;
     if (interval < 0.05f)
@@ -466,7 +481,7 @@ float CEngine::SamplerGetReferenceTimeInterval() const
     return interval;
 }
 
-void CEngine::SignalSelectIn(float* in, float* out, int n, float* eqvalues)
+void CEngine::SignalSelectIn(float* in, float* out, int n, BandLevels& levels)
 {
     CState& State = m_unitController->State;
     S_samplerDidLoop = false;
@@ -480,7 +495,8 @@ void CEngine::SignalSelectIn(float* in, float* out, int n, float* eqvalues)
         if (Repeater.GetState() != CRepeater::kRepeating && m_unitController->Settings.Panel_Top == FourCC("equa")) {
             // While it listens, the equalizer panel's meters show the input.
             eq2.Act(in, nullptr, n, CConst::FilterBank_ExtraFast(), nullptr, 0.0f, 1.0f, 1, 0.001f);
-            std::copy(eq2.m_R, eq2.m_R + 24, eqvalues);
+            std::copy(eq2.m_R, eq2.m_R + 24, levels.level);
+            levels.written = true;
         }
         return;
     case FourCC("samp"):
@@ -550,11 +566,13 @@ float CEngine::PanPos(int n, int nvoices, const float* pitches)
     State.ave_s1 += c * (sum - State.ave_s1);
     State.ave_s2 += c * (sq - State.ave_s2);
     const float mean = State.ave_s1 / (State.ave_s0 + 0.01f);
+    // 0.01 keeps the means finite while nothing plays; a spread of at least 10
+    // semitones keeps a single melody line from swinging hard left and right.
     const float spread = std::max(std::sqrt(std::max(State.ave_s2 / (State.ave_s0 + 0.01f) - mean * mean, 0.0f)), 10.0f);
     return std::clamp((sum / (k + 0.01f) - mean) / spread, -1.0f, 1.0f);
 }
 
-void CEngine::SetVUEQState(const float* eqvalues)
+void CEngine::SetVUEQState(const BandLevels& levels)
 {
     const CEngineController& C = *m_unitController;
     const float s = C.Settings.Voice_Mode == FourCC("test") ? 0.0f : C.Settings.Formant_Shift * 8.0f - 4.0f;
@@ -562,8 +580,9 @@ void CEngine::SetVUEQState(const float* eqvalues)
     const int i1 = i0 + 1;
     const float w1 = s - static_cast<float>(i0);
     const float w0 = 1.0f - w1;
-    // A band no voice has written (-1) reads as silence.
-    auto level = [&](int b) { return std::log(std::max(eqvalues[b], 0.0f) + 1e-6f) * 0.3f + 1.6f; };
+    // The meters span -46 ... -17 dB of band level (0.3 per neper, full at
+    // e^-2); 1e-6 keeps the logarithm finite on silence.
+    auto level = [&](int b) { return std::log(std::max(levels.level[b], 0.0f) + 1e-6f) * 0.3f + 1.6f; };
     auto& VU = m_unitController->State.VU;
     for (int b = 0; b < 24; ++b) {
         float v = 0;
@@ -582,6 +601,7 @@ void CEngine::TapeRecorderEnterData(const float* left, const float* right, const
         return;
     n = std::clamp(n, 0, kRecFrames);
     for (int i = 0; i < n; ++i) {
+        // Half each (-6 dB): the sum of the two never clips more than either.
         m_rec_out[2 * i] = mixin ? 0.5f * left[i] + 0.5f * in[i] : left[i];
         m_rec_out[2 * i + 1] = mixin ? 0.5f * right[i] + 0.5f * in[i] : right[i];
     }

@@ -54,32 +54,40 @@ public:
     static constexpr int kMaxVoices = 24;
     static constexpr int kRecFrames = 4100;
 
+    // The 24 band levels the meters show for one host block: the first unit
+    // that measures them in the block (the repeater's listening equalizer or
+    // the voice) writes them and sets written; until then they read as silence.
+    struct BandLevels {
+        float level[24] = {};
+        bool written = false;
+    };
+
     explicit CEngine(CEngineController& controller);
     ~CEngine() = default;
 
-    // Main thread, once: sets up every unit for the engine rate fs.
+    // [main thread], once: sets up every unit for the engine rate fs.
     void Init(float fs);
-    // Any non-render thread: clears all unit state under the audio lock.
+    // [any non-audio thread] Clears all unit state under the audio lock.
     void Clean();
-    // Any non-render thread: silence until the clean-up has run, then Clean().
+    // [any non-audio thread] Silence until the clean-up has run, then Clean().
     void Reset() override;
-    // Host's configuration thread: decides on rate conversion from the
+    // [not while active] Decides on rate conversion from the
     // controller's m_fs.
     void InitResampling();
-    // Render thread.
+    // [audio thread]
     void Process() override;
 
-    // Render thread (from Process): derives W_slew, T_strobo, T_delay, T_arp.
+    // [audio thread] (from Process): derives W_slew, T_strobo, T_delay, T_arp.
     void GetTimeEffects();
     float SamplerGetReferenceTimeInterval() const;
-    void SignalSelectIn(float* in, float* out, int n, float* eqvalues);
+    void SignalSelectIn(float* in, float* out, int n, BandLevels& levels);
     float PanPos(int n, int nvoices, const float* pitches);
-    void SetVUEQState(const float* eqvalues);
+    void SetVUEQState(const BandLevels& levels);
     void TapeRecorderEnterData(const float* left, const float* right, const float* in, bool mixin, int n);
     void HandleParameterEvent(int address, float value);
     void HandleMidiEvent(uint8_t status, uint8_t data1, uint8_t data2, int source);
     int ArpKeysPitchModeVoice(float* in, int n, float* pitches, float& inputpitch, bool pause);
-    void Vocoders(float* in, int n, float* out, float* eqvalues, int nvoices, float* pitches, bool pause,
+    void Vocoders(float* in, int n, float* out, BandLevels& levels, int nvoices, float* pitches, bool pause,
         float inputpitch, bool crossfade);
 
     // Sub-block length for N engine frames: equal pieces of at most 128.
@@ -143,7 +151,7 @@ private:
     // buffers, processed like a call of its own.
     void ProcessSpan(int hostOffset, int hostFrames, int& eventCursor);
     void RunSubBlocks(float* in, float* outL, float* outR, int N, double ratio, uint64_t spanTime, int& eventCursor,
-        const SpanSetup& setup, float* eqvalues);
+        const SpanSetup& setup, BandLevels& levels);
     void SilenceCall();
     // Every event of the call at once, in order: for a call that is silenced.
     void ApplyAllEvents();

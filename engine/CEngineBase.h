@@ -16,9 +16,9 @@ public:
     static constexpr int kMaxHostFrames = 4096;
     static constexpr int kMaxEvents = 8192; // including the end marker
 
-    // Render thread: processes m_nAudio frames of m_pAudioIn into m_pAudioOut.
+    // [audio thread] Processes m_nAudio frames of m_pAudioIn into m_pAudioOut.
     virtual void Process() = 0;
-    // Any thread but the render thread: silences and clears all unit state.
+    // [any non-audio thread] silences and clears all unit state.
     virtual void Reset() = 0;
 
     float m_pAudioIn[2][kMaxHostFrames];   // only channel 0 is used

@@ -1,7 +1,7 @@
 // Keys and registers into voice pitches, once per sub-block: chords (every
 // latched key times every register) or one step of the arpeggiator, then the
 // pitch mode (tracking the sung pitch, pitch gear, scale correction, shifts).
-// Render thread, under AudioLock.
+// [audio thread], under AudioLock.
 
 #include "dsp/pitch/CAutoTune.h"
 #include "dsp/base/CMath.h"

@@ -1,6 +1,6 @@
 // MIDI messages: notes into held keys, controllers into settings, program
 // changes into preset selection, pitch bend into a relative pitch shift.
-// Called on the render thread (host events, under AudioLock) and on the MIDI
+// [any thread]: the audio thread (host events, under AudioLock) and the MIDI
 // receiver's thread (no lock: only single fields are written here; the key
 // recomputation takes the lock itself). Library work is posted to the main
 // thread without allocating.

@@ -10,7 +10,7 @@ public:
     // Returned by Pull when the next frames have not been read yet.
     static constexpr int kNotReady = -1;
 
-    // Render thread: up to n interleaved stereo frames into frames (room for
+    // [audio thread] Up to n interleaved stereo frames into frames (room for
     // 2n floats). n frames, or fewer at the end of the file, or kNotReady
     // when the reader is behind (nothing taken; the import waits a block).
     // Never allocates, locks or waits.

@@ -13,9 +13,9 @@ namespace lw {
 
 class CSettingsImportHost {
 public:
-    // Main thread: select the tape with this identifier; nothing selects none.
+    // [main thread] Select the tape with this identifier; nothing selects none.
     virtual void tapeItemSelect(const Text& tapeID) = 0;
-    // Main thread: listen to this MIDI source ('None' for none).
+    // [main thread] Listen to this MIDI source ('None' for none).
     virtual void midiConnectTo(uint32_t sourceID) = 0;
     // The caller's thread, during the import: load this sample for playing.
     virtual void samplerInitForPlay(const std::string& sampleID) = 0;

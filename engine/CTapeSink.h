@@ -6,7 +6,7 @@ namespace lw {
 
 class CTapeSink {
 public:
-    // Render thread: append length interleaved values without clipping;
+    // [audio thread] Append length interleaved values without clipping;
     // false on a write failure.
     virtual bool writeDataFltNoClip(const float* data, int length) = 0;
 

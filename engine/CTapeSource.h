@@ -7,7 +7,7 @@ namespace lw {
 
 class CTapeSource {
 public:
-    // Render thread: adds up to n frames to left and right; silence where
+    // [audio thread] Adds up to n frames to left and right; silence where
     // nothing is ready. Never allocates, locks or waits.
     virtual void MixInto(float* left, float* right, int n) = 0;
 

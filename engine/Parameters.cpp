@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string_view>
 
 namespace lw {
 
@@ -63,41 +64,37 @@ constexpr std::array<ParameterInfo, 57> MakeTable()
 
 constexpr std::array<ParameterInfo, 57> kTable = MakeTable();
 
+// The knobs a parameter writes unchanged: the table's rows with an address
+// (engine/Settings.def); only numbers have one.
+struct AddressedField {
+    int32_t address;
+    CRelaxed<float> CSettings::*field;
+};
+#define LW_ADDRESSED_Number(F, Address) {FourCC(Address), &CSettings::F},
+#define LW_ADDRESSED_Bool(F, Address)
+#define LW_ADDRESSED_Whole(F, Address)
+#define LW_ADDRESSED_Unsigned(F, Address)
+#define LW_ADDRESSED_Code(F, Address)
+constexpr AddressedField kAddressedFields[] = {
+#define LW_SETTING(KIND, F, Default, Lo, Hi, Codes, Where, Key, Address, Group, Meaning) LW_ADDRESSED_##KIND(F, Address)
+#include "engine/Settings.def"
+#undef LW_SETTING
+};
+#define LW_SETTING(KIND, F, Default, Lo, Hi, Codes, Where, Key, Address, Group, Meaning) \
+    static_assert(std::string_view(#KIND) == "Number" || FourCC(Address) == 0, #F ": only a number has a host parameter");
+#include "engine/Settings.def"
+#undef LW_SETTING
+
 } // namespace
 
 CRelaxed<float>* SettingsFieldOfAddress(CSettings& s, int32_t a)
 {
-    switch (a) {
-    case FourCC("FoSh"): return &s.Formant_Shift;
-    case FourCC("PiSh"): return &s.Pitch_Shift;
-    case FourCC("NoCl"): return &s.Designer_Noise_ClipFlat;
-    case FourCC("NoFi"): return &s.Designer_Noise_Filter;
-    case FourCC("NoMi"): return &s.Designer_Noise_Amplitude;
-    case FourCC("PuMi"): return &s.Designer_Square_Amplitude;
-    case FourCC("PuSm"): return &s.Designer_Square_Smooth;
-    case FourCC("PuWi"): return &s.Designer_Square_Width;
-    case FourCC("SiCl"): return &s.Designer_Sine_ClipFlat;
-    case FourCC("SiHa"): return &s.Designer_Sine_Harmonics;
-    case FourCC("SiMi"): return &s.Designer_Sine_Amplitude;
-    case FourCC("MiMi"): return &s.Designer_Mix;
-    case FourCC("TrCl"): return &s.Designer_Trisaw_ClipFlat;
-    case FourCC("TrMi"): return &s.Designer_Trisaw_Amplitude;
-    case FourCC("TrSk"): return &s.Designer_Trisaw_Skew;
-    case FourCC("XPha"): return &s.Designer_Phase;
-    case FourCC("AuCl"): return &s.Auto_Clip;
-    case FourCC("AuGa"): return &s.Auto_Gain;
-    case FourCC("AuPa"): return &s.Auto_Pan;
-    case FourCC("ChMi"): return &s.Chorus_NewMix;
-    case FourCC("ChSp"): return &s.Chorus_Speed;
-    case FourCC("DeLo"): return &s.Delay_Loop;
-    case FourCC("DeMi"): return &s.Delay_Mix;
-    case FourCC("DeTi"): return &s.Delay_Time;
-    case FourCC("ReMi"): return &s.Reverb_Mix;
-    case FourCC("ReTi"): return &s.Reverb_Time;
-    case FourCC("StSl"): return &s.Strobo_Slew;
-    case FourCC("VoMi"): return &s.VoiceVocoderMix;
-    default: return nullptr;
-    }
+    if (a == 0)
+        return nullptr;
+    for (const AddressedField& e : kAddressedFields)
+        if (e.address == a)
+            return &(s.*e.field);
+    return nullptr;
 }
 
 std::span<const ParameterInfo> ParameterTable() { return kTable; }

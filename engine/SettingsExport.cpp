@@ -21,119 +21,30 @@ constexpr const char* kVersionText = "LW4.0";
 // than any the format writes are not followed.
 constexpr int kMaxNestedTrees = 4;
 
-struct BoolKey {
+// Where the preset dictionary keeps a scalar setting (engine/Settings.def).
+enum class Stored { Globals, Include, Panels, Noise, Sound, Transport, Own };
+
+// A setting's key and field; one of the field pointers is set.
+struct StoredKey {
+    Stored stored;
     const char* key;
-    CRelaxed<bool> CSettings::*field;
-};
-struct IntKey {
-    const char* key;
-    CRelaxed<int32_t> CSettings::*field;
-};
-struct FloatKey {
-    const char* key;
-    CRelaxed<float> CSettings::*field;
+    CRelaxed<bool> CSettings::*b = nullptr;
+    CRelaxed<int32_t> CSettings::*i = nullptr;
+    CRelaxed<float> CSettings::*f = nullptr;
+
+    static constexpr StoredKey Bool(Stored where, const char* k, CRelaxed<bool> CSettings::*m) { return {where, k, m, nullptr, nullptr}; }
+    static constexpr StoredKey Whole(Stored where, const char* k, CRelaxed<int32_t> CSettings::*m) { return {where, k, nullptr, m, nullptr}; }
+    static constexpr StoredKey Code(Stored where, const char* k, CRelaxed<int32_t> CSettings::*m) { return {where, k, nullptr, m, nullptr}; }
+    static constexpr StoredKey Number(Stored where, const char* k, CRelaxed<float> CSettings::*m) { return {where, k, nullptr, nullptr, m}; }
+    // Unsigned settings have rules of their own (Own): no field here.
+    static constexpr StoredKey Unsigned(Stored where, const char* k, CRelaxed<uint32_t> CSettings::*) { return {where, k}; }
 };
 
-constexpr BoolKey kGlobalBools[] = {
-    {"Enable Intro", &CSettings::Enable_Intro},
-    {"Enable Background", &CSettings::Enable_Background},
-    {"Presets Favorites", &CSettings::presets_ShowFavorites},
-    {"Curset Modified", &CSettings::curset_Modified},
-    {"Sampler Favorites", &CSettings::sampler_ShowFavorites},
-    {"Sampler Editor Mini", &CSettings::sampler_EditorMini},
-    {"Samples PlayAtLoad", &CSettings::samples_PlayAtLoad},
-};
-constexpr BoolKey kIncludeFlags[] = {
-    {"Presets Include Mode", &CSettings::presets_IncludePlayMode},
-    {"Presets Include Keyboard", &CSettings::presets_IncludeKeyboard},
-    {"Presets Include Registers", &CSettings::presets_IncludeRegisters},
-    {"Presets Include Scale", &CSettings::presets_IncludeScale},
-    {"Presets Include Noise", &CSettings::presets_IncludeNoiseGateReduction},
-};
-constexpr IntKey kPanels[] = {
-    {"Panel Top", &CSettings::Panel_Top},
-    {"Panel Bottom", &CSettings::Panel_Bottom},
-};
-
-constexpr FloatKey kNoiseFloats[] = {
-    {"NoiseGate", &CSettings::NoiseGate},
-    {"InputGain", &CSettings::Input_Gain},
-    {"OutputGain", &CSettings::Output_Gain},
-};
-constexpr BoolKey kNoiseBools[] = {
-    {"AutoNoiseGate", &CSettings::AutoNoiseGate},
-    {"BypassNoiseReduction", &CSettings::BypassNoiseReduction},
-};
-
-// The sound group apart from "Voice Mode", "Pitch Exponent", the chorus
-// control and "VoiceVocoderMix", which have rules of their own.
-constexpr FloatKey kSoundFloats[] = {
-    {"Pitch Shift", &CSettings::Pitch_Shift},
-    {"Formant Shift", &CSettings::Formant_Shift},
-    {"Strobo Slew", &CSettings::Strobo_Slew},
-    {"Auto Clip", &CSettings::Auto_Clip},
-    {"Auto Pan", &CSettings::Auto_Pan},
-    {"Auto Gain", &CSettings::Auto_Gain},
-    {"Delay Loop", &CSettings::Delay_Loop},
-    {"Delay Time", &CSettings::Delay_Time},
-    {"Delay Mix", &CSettings::Delay_Mix},
-    {"Reverb Time", &CSettings::Reverb_Time},
-    {"Reverb Mix", &CSettings::Reverb_Mix},
-    {"Chorus Speed", &CSettings::Chorus_Speed},
-    {"Arp Speed", &CSettings::ArpSpeed},
-    {"Arp Gate", &CSettings::ArpGate},
-    {"Designer Sine Amplitude", &CSettings::Designer_Sine_Amplitude},
-    {"Designer Sine Harmonics", &CSettings::Designer_Sine_Harmonics},
-    {"Designer Sine ClipFlat", &CSettings::Designer_Sine_ClipFlat},
-    {"Designer Trisaw Amplitude", &CSettings::Designer_Trisaw_Amplitude},
-    {"Designer Trisaw Skew", &CSettings::Designer_Trisaw_Skew},
-    {"Designer Trisaw ClipFlat", &CSettings::Designer_Trisaw_ClipFlat},
-    {"Designer Square Amplitude", &CSettings::Designer_Square_Amplitude},
-    {"Designer Square Smooth", &CSettings::Designer_Square_Smooth},
-    {"Designer Square Width", &CSettings::Designer_Square_Width},
-    {"Designer Noise Amplitude", &CSettings::Designer_Noise_Amplitude},
-    {"Designer Noise Filter", &CSettings::Designer_Noise_Filter},
-    {"Designer Noise ClipFlat", &CSettings::Designer_Noise_ClipFlat},
-    {"Designer Mix", &CSettings::Designer_Mix},
-    {"Designer Phase", &CSettings::Designer_Phase},
-};
-constexpr BoolKey kSoundBools[] = {
-    {"Enable Scale", &CSettings::Enable_Scale},
-    {"Pitch Tracking", &CSettings::Pitch_Tracking},
-    {"KeyHold", &CSettings::KeyHold},
-    {"Arp Group Keys", &CSettings::ArpGroupKeys},
-    {"Arp Group Registers", &CSettings::ArpGroupRegisters},
-    {"Sync ARP", &CSettings::SyncArp},
-    {"Sync Delay", &CSettings::SyncDelay},
-    {"Sync Strobo", &CSettings::SyncStrobo},
-};
-constexpr IntKey kSoundInts[] = {
-    {"KeyMode", &CSettings::KeyMode},
-    {"Arp Pattern", &CSettings::ArpPattern},
-    {"Arp Trigger", &CSettings::ArpTrigger},
-    {"Arp NumOctaves", &CSettings::ArpNumOctaves},
-    {"Designer Sine Type", &CSettings::Designer_Sine_Type},
-    {"Designer Trisaw Type", &CSettings::Designer_Trisaw_Type},
-    {"Designer Square Type", &CSettings::Designer_Square_Type},
-    {"Designer Noise Type", &CSettings::Designer_Noise_Type},
-    {"Designer Phase Type", &CSettings::Designer_Phase_Type},
-};
-
-constexpr FloatKey kTransportFloats[] = {
-    {"Start", &CSettings::Sample_Start},
-    {"End", &CSettings::Sample_End},
-    {"LoopStart", &CSettings::Sample_LoopStart},
-    {"LoopEnd", &CSettings::Sample_LoopEnd},
-    {"ZoomStart", &CSettings::Sample_ZoomStart},
-    {"ZoomEnd", &CSettings::Sample_ZoomEnd},
-    {"Speed", &CSettings::Sample_Speed},
-};
-constexpr IntKey kTransportInts[] = {
-    {"LoopMode", &CSettings::Sample_LoopMode},
-    {"Trigger Play", &CSettings::Trigger_Play},
-    {"Trigger Loop", &CSettings::Trigger_Loop},
-    {"Trigger Stop", &CSettings::Trigger_Stop},
-    {"Speed Factor", &CSettings::Sample_SpeedFactor},
+constexpr StoredKey kStoredKeys[] = {
+#define LW_SETTING(KIND, F, Default, Lo, Hi, Codes, Where, Key, Address, Group, Meaning) \
+    StoredKey::KIND(Stored::Where, Key, &CSettings::F),
+#include "engine/Settings.def"
+#undef LW_SETTING
 };
 
 std::string Numbered(const char* prefix, int i) { return std::string(prefix) + " " + std::to_string(i); }
@@ -141,9 +52,20 @@ std::string Numbered(const char* prefix, int i) { return std::string(prefix) + "
 // Absent texts travel as the number 0.
 CPlist TextValue(const Text& t) { return t ? CPlist(*t) : CPlist(int32_t{0}); }
 
-void Write(CPlist& d, const CSettings& s, const BoolKey& k) { d.Set(k.key, CPlist(s.*k.field)); }
-void Write(CPlist& d, const CSettings& s, const IntKey& k) { d.Set(k.key, CPlist(s.*k.field)); }
-void Write(CPlist& d, const CSettings& s, const FloatKey& k) { d.Set(k.key, CPlist(s.*k.field)); }
+// Every setting the table keeps in this place (none of the Own ones).
+void WriteStored(CPlist& d, const CSettings& s, Stored where)
+{
+    for (const StoredKey& k : kStoredKeys) {
+        if (k.stored != where || where == Stored::Own)
+            continue;
+        if (k.b)
+            d.Set(k.key, CPlist(s.*k.b));
+        else if (k.i)
+            d.Set(k.key, CPlist(s.*k.i));
+        else if (k.f)
+            d.Set(k.key, CPlist(s.*k.f));
+    }
+}
 
 // ---- reading ----------------------------------------------------------
 
@@ -187,9 +109,28 @@ void ReadIfPresent(const CPlist& d, std::string_view key, T& field)
         Assign(v, field);
 }
 
-void ReadAlways(const CPlist& d, CSettings& s, const BoolKey& k) { ReadAlways(d, k.key, s.*k.field); }
-void ReadAlways(const CPlist& d, CSettings& s, const IntKey& k) { ReadAlways(d, k.key, s.*k.field); }
-void ReadAlways(const CPlist& d, CSettings& s, const FloatKey& k) { ReadAlways(d, k.key, s.*k.field); }
+// Reads every setting the table keeps in this place: always (a missing key
+// reads as false, 0 or 0.0) or only the keys that are there.
+enum class Missing { ReadsAsZero, LeavesAlone };
+void ReadStored(const CPlist& d, CSettings& s, Stored where, Missing missing)
+{
+    for (const StoredKey& k : kStoredKeys) {
+        if (k.stored != where || where == Stored::Own)
+            continue;
+        auto read = [&](auto& field) {
+            if (missing == Missing::ReadsAsZero)
+                ReadAlways(d, k.key, field);
+            else
+                ReadIfPresent(d, k.key, field);
+        };
+        if (k.b)
+            read(s.*k.b);
+        else if (k.i)
+            read(s.*k.i);
+        else if (k.f)
+            read(s.*k.f);
+    }
+}
 
 // Identity and sample texts: a string, or empty for anything written in
 // place of an absent text (and for a missing key).
@@ -213,12 +154,9 @@ const CPlist* Section(const CPlist& tree, std::string_view name)
 CPlist ExportGlobals(const CSettings& s)
 {
     CPlist d;
-    for (const BoolKey& k : kGlobalBools)
-        Write(d, s, k);
-    for (const BoolKey& k : kIncludeFlags)
-        Write(d, s, k);
-    for (const IntKey& k : kPanels)
-        Write(d, s, k);
+    WriteStored(d, s, Stored::Globals);
+    WriteStored(d, s, Stored::Include);
+    WriteStored(d, s, Stored::Panels);
     d.Set("Tape ID", TextValue(s.Tape_ID));
     d.Set("Midi Channel", CPlist(s.MidiChannel));
     d.Set("Midi Source ID", CPlist(s.MidiSourceID));
@@ -235,10 +173,7 @@ CPlist ExportPreset(const CSettings& s, bool all)
     d.Set("Favorite", CPlist(s.Preset_Favorite));
 
     if (all || s.presets_IncludeNoiseGateReduction) {
-        for (const FloatKey& k : kNoiseFloats)
-            Write(d, s, k);
-        for (const BoolKey& k : kNoiseBools)
-            Write(d, s, k);
+        WriteStored(d, s, Stored::Noise);
     }
     if (mode)
         d.Set("Play Mode", CPlist(s.Play_Mode));
@@ -248,12 +183,7 @@ CPlist ExportPreset(const CSettings& s, bool all)
     const int32_t voice = s.Voice_Mode == FourCC("test") && !mode ? FourCC("desi") : s.Voice_Mode.load();
     d.Set("Voice Mode", CPlist(voice));
     d.Set("Pitch Exponent", CPlist(s.Pitch_Exponent));
-    for (const FloatKey& k : kSoundFloats)
-        Write(d, s, k);
-    for (const BoolKey& k : kSoundBools)
-        Write(d, s, k);
-    for (const IntKey& k : kSoundInts)
-        Write(d, s, k);
+    WriteStored(d, s, Stored::Sound);
     d.Set("Chorus NewMix", CPlist(s.Chorus_NewMix));
     // For readers that know only the older depth and mix.
     float depth = 0.0f, mix = 0.0f;
@@ -281,10 +211,7 @@ CPlist ExportPreset(const CSettings& s, bool all)
 CPlist ExportTransport(const CSettings& s)
 {
     CPlist d;
-    for (const FloatKey& k : kTransportFloats)
-        Write(d, s, k);
-    for (const IntKey& k : kTransportInts)
-        Write(d, s, k);
+    WriteStored(d, s, Stored::Transport);
     d.Set("Start At Loop", CPlist(s.Sample_StartAtLoop));
     return d;
 }
@@ -318,8 +245,7 @@ CPlist ExportSection(const CSettings& s, std::string_view name, bool all)
 
 void ImportGlobals(CSettings& s, const CPlist& g, CSettingsImportHost* host)
 {
-    for (const BoolKey& k : kGlobalBools)
-        ReadAlways(g, s, k);
+    ReadStored(g, s, Stored::Globals, Missing::ReadsAsZero);
 
     // The tape is the controller's to select (it checks the library); a
     // damaged entry leaves the selection alone.
@@ -331,10 +257,8 @@ void ImportGlobals(CSettings& s, const CPlist& g, CSettingsImportHost* host)
         CPerform::OnMainThread([host, id] { host->tapeItemSelect(id); });
     }
 
-    for (const BoolKey& k : kIncludeFlags)
-        ReadAlways(g, s, k);
-    for (const IntKey& k : kPanels)
-        ReadAlways(g, s, k);
+    ReadStored(g, s, Stored::Include, Missing::ReadsAsZero);
+    ReadStored(g, s, Stored::Panels, Missing::ReadsAsZero);
     ReadIfPresent(g, "Midi Channel", s.MidiChannel);
 
     const CPlist* source = g.Find("Midi Source ID");
@@ -360,10 +284,7 @@ void ImportPreset(CSettings& s, const CPlist& p, bool all)
     ReadAlways(p, "VoiceVocoderMix", s.VoiceVocoderMix);
 
     if (all || s.presets_IncludeNoiseGateReduction) {
-        for (const FloatKey& k : kNoiseFloats)
-            ReadIfPresent(p, k.key, s.*k.field);
-        for (const BoolKey& k : kNoiseBools)
-            ReadIfPresent(p, k.key, s.*k.field);
+        ReadStored(p, s, Stored::Noise, Missing::LeavesAlone);
     }
     if (mode)
         ReadIfPresent(p, "Play Mode", s.Play_Mode);
@@ -381,12 +302,7 @@ void ImportPreset(CSettings& s, const CPlist& p, bool all)
         if (std::fabs(s.Pitch_Exponent) < 0.00001f)
             s.Pitch_Exponent = 1.0f;
     }
-    for (const FloatKey& k : kSoundFloats)
-        ReadAlways(p, s, k);
-    for (const BoolKey& k : kSoundBools)
-        ReadAlways(p, s, k);
-    for (const IntKey& k : kSoundInts)
-        ReadAlways(p, s, k);
+    ReadStored(p, s, Stored::Sound, Missing::ReadsAsZero);
 
     const CPlist* newMix = p.Find("Chorus NewMix");
     if (Readable(newMix)) {
@@ -421,10 +337,7 @@ void ImportPreset(CSettings& s, const CPlist& p, bool all)
 
 void ImportTransport(CSettings& s, const CPlist& t)
 {
-    for (const FloatKey& k : kTransportFloats)
-        ReadAlways(t, s, k);
-    for (const IntKey& k : kTransportInts)
-        ReadAlways(t, s, k);
+    ReadStored(t, s, Stored::Transport, Missing::ReadsAsZero);
     ReadAlways(t, "Start At Loop", s.Sample_StartAtLoop);
 }
 

@@ -41,6 +41,10 @@ std::string SettingsFieldOfParameter(int32_t address);
 // A field's meaning, "" for a name that is no field.
 std::string SettingsFieldMeaning(std::string_view name);
 
+// The table of scalar settings (engine/Settings.def), one line each:
+// name|kind|lo|hi|default|codes|stored|preset key|parameter address|group.
+std::string SettingsTableListing();
+
 // The field name (or one of others) closest to a misspelt name, or "" when
 // none is close.
 std::string NearestSettingName(std::string_view name, const std::vector<std::string>& others = {});

@@ -17,7 +17,7 @@ struct CVoiceData {
     CSynth noise;     // empty (silent) without its data set
 };
 
-// Any thread (set-up time: it may read and unpack the data sets).
+// [any thread] (set-up time: it may read and unpack the data sets).
 std::shared_ptr<const CVoiceData> SharedVoiceData();
 
 } // namespace lw

@@ -7,8 +7,8 @@
 // block: an import is not heard live from a disk that cannot keep up, it is
 // only delayed.
 //
-// Threads: Open, Close and the destructor on the main thread; Pull on the
-// render thread; ReadyFor and the counters on any thread. The engine must
+// Open, Close and the destructor are [main thread]; Pull [audio thread];
+// ReadyFor and the counters [any thread]. The engine must
 // have let go of the reader before Close.
 
 #include "engine/CImportSource.h"

@@ -44,11 +44,11 @@ public:
     // Returns the file's length in frames at the file's own rate, 0 on failure
     // (then Error() says why in one line). A file without frames is a failure.
     long long Open(const std::string& path, float sampleRate, unsigned channels);
-    // [one thread at a time, after Open] Up to frames frames, interleaved,
+    // [any non-audio thread], one at a time, after Open. Up to frames frames, interleaved,
     // Channels() per frame. Returns frames read; 0 at the end, on error (then
     // Error() says why) or when closed. Allocates nothing after Open.
     int Read(float* buffer, int frames);
-    // [the reading thread] Repositions to frame (counted at the delivered
+    // [any non-audio thread], the one reading: Repositions to frame (counted at the delivered
     // rate); false when not possible. What follows is what reading straight
     // through gives (to within half a file frame for rates with no short
     // common period, such as 44100 and 44101). Allocates nothing.
@@ -63,7 +63,7 @@ public:
     // The file announces more audio than it holds; what it holds is read.
     bool CutShort() const { return m_file.CutShort(); }
     const std::string& Error() const { return m_error; }
-    // [the reading thread] File frames read since Open in which a value
+    // [any non-audio thread], the one reading: File frames read since Open in which a value
     // became silence (frames read again after a Seek count again).
     long long BadFrames() const { return m_badFrames; }
 

@@ -9,7 +9,7 @@
 // tags its chunks with the generation, and the render thread skips chunks of
 // older ones, so neither side has to empty the ring under the other's feet.
 //
-// Threads: MixInto on the render thread; everything else on the main thread.
+// MixInto is [audio thread]; everything else [main thread].
 // The engine must have let go of the player before it is destroyed.
 
 #include "engine/CTapeSource.h"
@@ -43,7 +43,7 @@ public:
     // Opens a tape (any file the audio reader takes, delivered as 44.1 kHz
     // stereo). False, with the reason in error, when it cannot be read.
     bool Open(const std::string& path, std::string* error = nullptr);
-    // Called on the main thread when playing reaches the end of the file.
+    // [main thread] Called when playing reaches the end of the file.
     void setDelegate(FinishFn fn, void* context);
     void setVolume(float volume) { m_volume.store(volume); }
 

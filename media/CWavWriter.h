@@ -56,7 +56,8 @@ public:
     // with 44 zero bytes. False when the file cannot be created; writes are
     // then ignored.
     bool open(const std::string& path, float samplingRate, int numchannels);
-    // [the feeding thread] length interleaved samples. True unless a file
+    // [audio thread] when Streamed, [any non-audio thread] when Direct; one
+    // thread at a time. Writes length interleaved samples. True unless a file
     // write has failed since open (a dropped block is not a failure).
     bool writeDataFlt(const float* data, int length);
     bool writeDataFltNoClip(const float* data, int length) override;

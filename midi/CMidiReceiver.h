@@ -12,9 +12,9 @@
 // When sources come or go the listener hears it on the main thread; the
 // receiver does not reconnect by itself.
 //
-// Threads: Init, Exit, SetConnection, Sources and the picker are [main
-// thread]; SetChannels is [any thread]; the listener's midiReceive runs on
-// the MIDI thread, one delivery at a time, with words in one fixed buffer
+// Init, Exit, SetConnection, Sources and the picker are [main thread];
+// SetChannels is [any thread]; the listener's midiReceive runs on the MIDI
+// thread (a non-audio thread of ours), one delivery at a time, with words in one fixed buffer
 // (nothing is allocated per event).
 
 #include "midi/CMidiDecoder.h"

@@ -15,7 +15,7 @@
 //
 // [main thread] every operation, unless it says otherwise.
 
-#include "dsp/base/CTime.h"
+#include "sys/foundation/CTime.h"
 #include "engine/CEngine.h"
 #include "engine/CSettingsImportHost.h"
 #include "plugin/CSampleLibrary.h"

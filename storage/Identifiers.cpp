@@ -63,31 +63,6 @@ uint32_t StringHash32(std::string_view text)
     return DataHash32({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
-// Weak: the view framework defines the same logging helper, and a program
-// that links both (the screen) takes that one rather than failing to link.
-[[gnu::weak]] std::string CC(int32_t code)
-{
-    const auto v = static_cast<uint32_t>(code);
-    std::string s;
-    bool leading = true;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const auto byte = static_cast<unsigned>((v >> shift) & 0xFF);
-        if (leading && byte == 0)
-            continue;
-        leading = false;
-        s += byte >= 33 && byte <= 127 ? static_cast<char>(byte) : ' ';
-    }
-    return s;
-}
-
-int32_t CC(std::string_view text)
-{
-    uint32_t v = 0;
-    for (char c : text.substr(0, 4))
-        v = (v << 8) | static_cast<uint8_t>(c);
-    return static_cast<int32_t>(v);
-}
-
 std::string S8(uint64_t address)
 {
     std::string id(8, ' ');

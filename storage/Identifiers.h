@@ -2,7 +2,7 @@
 // Identifiers and hashes: the hexadecimal forms the libraries store, the
 // random 128-bit IDs of presets, samples and tapes, the stable 32-bit hash
 // that turns a name (a MIDI source's, say) into a non-zero ID, and the text
-// forms of four-character codes and parameter addresses.
+// form of parameter addresses (the codes' own are FourCCString and FourCCText).
 //
 // [any thread] except RandomID_Hex128, which the main thread calls (it is
 // safe anywhere, but IDs are made where the libraries change).
@@ -32,11 +32,6 @@ bool IsLibraryID(std::string_view id);
 uint32_t DataHash32(std::span<const uint8_t> data);
 uint32_t StringHash32(std::string_view text);
 
-// A code as text: its bytes from the most significant, leading zero bytes
-// skipped, each byte outside 33 ... 127 written as a blank.
-std::string CC(int32_t code);
-// Text as a code: the first (up to) four characters, the first one highest.
-int32_t CC(std::string_view text);
 
 // A parameter address as its eight-character identifier, least significant
 // byte first, bytes outside 33 ... 127 as blanks.

@@ -12,7 +12,7 @@
 #include <memory>
 #include <mutex>
 
-#include "dsp/base/CTime.h"
+#include "sys/foundation/CTime.h"
 
 namespace lw {
 

@@ -1,6 +1,6 @@
 #include "view/CGfx.h"
 
-#include "dsp/base/CMath.h"
+#include "view/CViewMath.h"
 #include "sys/ui/CGContext.h"
 #include "view/CAnimator.h"
 #include "view/CView.h"
@@ -249,7 +249,7 @@ ui::UIColor CColors::Text() { return {0.92, 0.93, 0.95, 1}; }
 ui::UIColor CColors::Level(float v)
 {
     float r, g, b;
-    CMath::GetDBColor(v, r, g, b);
+    CViewMath::GetDBColor(v, r, g, b);
     return {r, g, b, 1};
 }
 

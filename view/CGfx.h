@@ -82,7 +82,7 @@ namespace CColors {
 ui::UIColor Background();  // the panel background
 ui::UIColor Accent();      // lamps and pointers
 ui::UIColor Text();
-// The colour of a band level v in [0, 1] (CMath::GetDBColor), opaque.
+// The colour of a band level v in [0, 1] (CViewMath::GetDBColor), opaque.
 ui::UIColor Level(float v);
 } // namespace CColors
 

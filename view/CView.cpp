@@ -1,6 +1,6 @@
 #include "view/CView.h"
 
-#include "dsp/base/CMath.h"
+#include "view/CViewMath.h"
 #include "sys/ui/CGContext.h"
 #include "view/CAnimator.h"
 #include "view/CView_Helper.h"
@@ -141,7 +141,7 @@ void CView::setUpWithDefaultParams(const CParams& defaults)
     m_clicks = 0;
     m_bumps = -1;
     if (HasParam("Clicks"))
-        CMath::DV_GetBumps(Param("Clicks").c_str(), m_clicks, m_bumps);
+        CViewMath::DV_GetBumps(Param("Clicks").c_str(), m_clicks, m_bumps);
     m_passUpTouch = HasParam("PassUpTouch");
 
     m_touchMask.clear();
@@ -438,9 +438,9 @@ void CView::syncVisualValueFrom(CView* source)
             c->syncVisualValueFrom(source);
 }
 
-float CView::bumpedVisualValue() const { return CMath::DV_Flip(m_visualValue, m_clicks, m_bumps, m_min, m_max); }
-bool CView::valueBumping() const { return CMath::DV_Bumping(m_value, m_clicks, m_bumps, m_min, m_max); }
-float CView::bumpedStableValue() const { return CMath::DV_Round(m_value, m_clicks, m_bumps, m_min, m_max); }
+float CView::bumpedVisualValue() const { return CViewMath::DV_Flip(m_visualValue, m_clicks, m_bumps, m_min, m_max); }
+bool CView::valueBumping() const { return CViewMath::DV_Bumping(m_value, m_clicks, m_bumps, m_min, m_max); }
+float CView::bumpedStableValue() const { return CViewMath::DV_Round(m_value, m_clicks, m_bumps, m_min, m_max); }
 
 // ---- copies -------------------------------------------------------------------
 

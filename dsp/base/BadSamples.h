@@ -18,10 +18,10 @@ namespace lw {
 
 inline constexpr float kLoudestSample = 100.0f;
 
-// Any thread. A NaN fails every comparison, so it is bad too.
+// [any thread]. A NaN fails every comparison, so it is bad too.
 inline bool IsBadSample(float x) { return !(std::fabs(x) <= kLoudestSample); }
 
-// Any thread, the render thread included: allocates nothing. Each bad sample
+// [any thread]: allocates nothing. Each bad sample
 // of x becomes 0; the others are left exactly as they are. Returns how many
 // there were.
 int SilenceBadSamples(float* x, int n);

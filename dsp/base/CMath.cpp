@@ -5,11 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <initializer_list>
 #include <numbers>
 #include <cstdlib>
-#include <cstring>
 
 namespace lw {
 
@@ -48,9 +46,6 @@ int CycleList(int value, std::initializer_list<int> list)
             return p[(i + 1) % n];
     return p[0];
 }
-
-// Round half away from zero.
-inline long RoundAway(double x) { return std::lround(x); }
 
 } // namespace
 
@@ -194,19 +189,6 @@ int CMath::gcd(int a, int b)
     return a;
 }
 
-void CMath::GetDBColor(float level, float& r, float& g, float& b)
-{
-    const float x = clipf(0, level, 1) * 4;
-    const int seg = std::min(static_cast<int>(x), 3);
-    const float t = x - static_cast<float>(seg);
-    switch (seg) {
-    case 0: r = 0, g = 0, b = t; break;          // black -> blue
-    case 1: r = t, g = 0, b = 1 - t; break;      // blue -> red
-    case 2: r = 1, g = t, b = 0; break;          // red -> yellow
-    default: r = 1, g = 1, b = t; break;         // yellow -> white
-    }
-}
-
 namespace {
 double BesselI0(double x)
 {
@@ -237,93 +219,6 @@ double CMath::sincPi(double x)
     if (std::fabs(px) < 1e-20)
         return 1;
     return std::sin(px) / px;
-}
-
-void CMath::DV_GetBumps(const char* text, int& clicks, int& bumps)
-{
-    clicks = 0;
-    bumps = -1;
-    if (!text)
-        return;
-    uint32_t mask = 0xFFFFFFFFu;
-    int part = 0;
-    const char* p = text;
-    while (true) {
-        const int count = std::atoi(p);
-        for (int i = 0; i < count; ++i) {
-            mask = (mask << 1) | (part % 2 == 0 ? 1u : 0u);
-            ++clicks;
-        }
-        const char* dash = std::strchr(p, '-');
-        if (!dash)
-            break;
-        p = dash + 1;
-        ++part;
-    }
-    bumps = static_cast<int>(mask);
-}
-
-namespace {
-// Normalised position u and whether its segment has a detent.
-bool Detent(float value, int clicks, int bumps, float min, float max, float& u)
-{
-    const float range = max - min;
-    u = range < 1 ? (value - min) / range : value;
-    if (bumps == -1)
-        return true;
-    const int s = static_cast<int>(u * static_cast<float>(clicks));
-    const int bit = CMath::imod(clicks - 1 - s, 32);
-    return ((static_cast<uint32_t>(bumps) >> bit) & 1u) != 0;
-}
-} // namespace
-
-bool CMath::DV_Bumping(float value, int clicks, int bumps, float min, float max)
-{
-    if (clicks == 0)
-        return false;
-    if (bumps == -1)
-        return true;
-    float u = 0;
-    return Detent(value, clicks, bumps, min, max, u);
-}
-
-float CMath::DV_Flip(float value, int clicks, int bumps, float min, float max)
-{
-    if (clicks <= 0)
-        return value;
-    float u = 0;
-    if (Detent(value, clicks, bumps, min, max, u)) {
-        const double k = 2 * std::numbers::pi * clicks;
-        u = static_cast<float>(u - std::sin(k * u) / k);
-    }
-    const float range = max - min;
-    return range < 1 ? min + range * u : u;
-}
-
-float CMath::DV_Round(float value, int clicks, int bumps, float min, float max)
-{
-    if (clicks == 0)
-        return value;
-    float u = 0;
-    if (!Detent(value, clicks, bumps, min, max, u))
-        return value;
-    return static_cast<float>(RoundAway(static_cast<double>(value) * clicks)) / static_cast<float>(clicks);
-}
-
-int CMath::DV_Int(float value, int steps)
-{
-    const int n = steps == 0 || steps == 1 ? 1 : steps;
-    return static_cast<int>(RoundAway(static_cast<double>(value) * n));
-}
-
-std::string CMath::DV_String(float value, int steps)
-{
-    const int k = DV_Int(value, steps);
-    if (k == 0)
-        return "0";
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%+d", k);
-    return buf;
 }
 
 int Cycle(int value, int a, int b) { return CycleList(value, {a, b}); }

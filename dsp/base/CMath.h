@@ -1,11 +1,9 @@
 #pragma once
-// Numeric helpers shared by the signal code and the views: random numbers,
-// clipping, modular arithmetic, windows, interpolation, and the detent
-// helpers (DV_) that make dials stick at their clicks. Clip-style functions
-// take (minimum, value, maximum).
+// Numeric helpers of the signal code: random numbers, clipping, modular
+// arithmetic, windows, interpolation. Clip-style functions take (minimum,
+// value, maximum).
 
 #include <cstdint>
-#include <string>
 
 namespace lw {
 
@@ -56,20 +54,9 @@ public:
     static double HMod(double a, double m);
     static int gcd(int a, int b);
 
-    // Level in [0, 1] on the ramp black -> blue -> red -> yellow -> white.
-    static void GetDBColor(float level, float& r, float& g, float& b);
     // Kaiser-Bessel window of half-width w (beta = 2 pi w).
     static double KB(double x, double w);
     static double sincPi(double x);
-
-    // Detents: "Clicks" text such as "3-2-3" -> clicks and a bit mask of the
-    // segments that stick (text may be null: no clicks).
-    static void DV_GetBumps(const char* text, int& clicks, int& bumps);
-    static bool DV_Bumping(float value, int clicks, int bumps, float min, float max);
-    static float DV_Flip(float value, int clicks, int bumps, float min, float max);
-    static float DV_Round(float value, int clicks, int bumps, float min, float max);
-    static int DV_Int(float value, int steps);
-    static std::string DV_String(float value, int steps);
 };
 
 // The choice following value in a list (the last is followed by the first;

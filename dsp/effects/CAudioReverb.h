@@ -1,5 +1,5 @@
 #pragma once
-// The engine's reverb stage: drives our stereo reverb unit (sys/reverb) with
+// The engine's reverb stage: drives our stereo reverb unit (CFdnReverb) with
 // the engine's decay time and mix, in pieces of at most 1024 frames, and
 // passes the dry signal through whenever the unit cannot render.
 //
@@ -7,7 +7,7 @@
 // Nyquist max(t / 4, 0.001) s; mix m (0 ... 1) -> 75 m percent wet. A value
 // is sent to the unit only when it changed, so calling Set every block is free.
 
-#include "sys/reverb/CFdnReverb.h"
+#include "dsp/effects/CFdnReverb.h"
 
 #include <memory>
 

@@ -14,7 +14,7 @@
 //
 // Analysis mode (out null): only the band levels m_R are measured.
 //
-// Render thread; fixed arrays, no allocation.
+// [audio thread]; fixed arrays, no allocation.
 
 #include "dsp/base/CMath.h"
 #include "dsp/filters/CSubSampler.h"

@@ -19,8 +19,8 @@
 // markers (CSampleCache). A read that is not in memory makes that block
 // silent and is counted in LateReads; playback then resumes where it was.
 //
-// Threads: RecData and PlayData on the render thread; the rest on the main
-// thread. One lock keeps main-thread changes out of a render block; it is
+// RecData and PlayData are [audio thread]; the rest [main thread] unless it
+// says otherwise. One lock keeps main-thread changes out of a render block; it is
 // never held across file I/O, thread start or join, so the render thread
 // only ever waits for a few assignments.
 
@@ -57,59 +57,59 @@ public:
     CFluentSampler(const CFluentSampler&) = delete;
     CFluentSampler& operator=(const CFluentSampler&) = delete;
 
-    // Main thread. Ends any recording or playback, then attaches the sample
+    // [main thread]. Ends any recording or playback, then attaches the sample
     // file and its level file (empty paths: no sample). bank: the filter-bank
     // description the levels are measured with (its first element is the
     // band count); blockSize: samples per level row (256); imageWidth: the
     // editor's image width (kept for the editor's drawing).
     void Init(float sampleRate, const std::string& wavPath, const std::string& volPath, const float* bank,
               int blockSize, int imageWidth);
-    // Main thread. kModeNone/kModeOff: idle; kModePlay: the sample file is
+    // [main thread]. kModeNone/kModeOff: idle; kModePlay: the sample file is
     // streamed for playback; kModeRec: both files are created anew and
     // recorded into. Leaving kModeRec completes the files and resets the
     // markers to the whole sample.
     void SetMode(int32_t mode);
     int32_t Mode() const;
-    // Main thread: idle, then ready to play again.
+    // [main thread] Idle, then ready to play again.
     void Clean();
-    // Any thread: samples in the sample file (while recording: so far).
+    // [any thread] Samples in the sample file (while recording: so far).
     int64_t Size() const { return m_size.load(std::memory_order_relaxed); }
 
-    // Render thread. Records n samples in mode kModeRec (nothing otherwise).
+    // [audio thread]. Records n samples in mode kModeRec (nothing otherwise).
     // False when the recording has failed: a file write failed or the disk
     // fell so far behind that the rings filled.
     bool RecData(const float* in, int n);
-    // Any thread: recorded samples still on their way to the disk. Whoever
+    // [any thread] Recorded samples still on their way to the disk. Whoever
     // records faster than real time (rebuilding a sample's files) waits for
     // this to fall before feeding more.
     size_t RecPending() const { return m_writer.PendingSamples(); }
-    // Any thread: seconds recorded in mode kModeRec, else -1.
+    // [any thread] Seconds recorded in mode kModeRec, else -1.
     double RecTime() const;
 
     // Main or render thread (the engine hands them over before every
     // block). Markers as fractions 0 ... 1 of the sample.
     void PlaySetPointersLoop(float start, float end, float loopStart, float loopEnd, bool loop);
-    // Main thread. Starts at the start marker (the loop start with
+    // [main thread]. Starts at the start marker (the loop start with
     // atLoop), or backwards from the end marker (loop end) for speed < 0.
     void PlayStart(double speed, bool atLoop);
-    // Render thread: n samples of playback at this speed (negative:
+    // [audio thread] N samples of playback at this speed (negative:
     // backwards); silence when not playing or in another mode.
     void PlayData(float* out, int n, double speed);
-    // Main thread: the ideal play position as a fraction of the sample, or
+    // [main thread] The ideal play position as a fraction of the sample, or
     // -1 when not playing a sample.
     double PlayProgress() const;
-    // Render thread: the last PlayData wrapped around the loop.
+    // [audio thread] The last PlayData wrapped around the loop.
     bool DidLoop() const { return m_didloop; }
     bool Playing() const;
 
-    // Any thread: the next `frames` frames at the present speed, and the
+    // [any thread] The next `frames` frames at the present speed, and the
     // places a jump may land, are in memory - an offline host waits for this
     // before each block, as a real-time one cannot.
     bool ReadyFor(int frames) const;
-    // Any thread: render blocks made silent because a read was not in memory.
+    // [any thread] Render blocks made silent because a read was not in memory.
     int64_t LateReads() const { return m_late.load(std::memory_order_relaxed); }
 
-    // Main thread, not while recording: `count` rows from row `first` of
+    // [main thread], not while recording: `count` rows from row `first` of
     // pyramid level `level` of the level file, `Bands()` bytes per row.
     std::vector<uint8_t> LevelRows(int level, int64_t first, int64_t count) const;
     int Bands() const { return m_nf; }

@@ -13,8 +13,8 @@
 // waited for, and the caller reports the recording as failed: a sample file
 // with a hole would put every later period mark in the wrong place.
 //
-// Threads: Start and Finish on the main thread; Put on the render thread
-// (or on the main thread while the render thread is kept out).
+// Start and Finish are [main thread]; Put is [audio thread] (or [main thread]
+// while the render thread is kept out).
 
 #include "sys/foundation/CPollingThread.h"
 #include "sys/foundation/CSpscRing.h"
@@ -39,7 +39,7 @@ public:
     // Creates both files empty (replacing old ones) and starts the writer
     // thread. False when a file cannot be created.
     bool Start(const std::string& samplePath, const std::string& levelPath, int bands, int rowSamples);
-    // Render thread: samples for the sample file, or (levels) one row of
+    // [audio thread] Samples for the sample file, or (levels) one row of
     // `bands` bytes. False when the ring is full or a write has failed.
     bool PutSamples(const float* samples, int n);
     bool PutRow(const uint8_t* row);
@@ -48,9 +48,9 @@ public:
     // number of samples (0 when nothing was recording).
     int64_t Finish();
     bool Running() const { return m_running; }
-    // Any thread: samples put and not yet written.
+    // [any thread] Samples put and not yet written.
     size_t PendingSamples() const { return m_samples.Pending(); }
-    // Any thread: a file write failed since Start.
+    // [any thread] A file write failed since Start.
     bool Failed() const { return m_failed.load(std::memory_order_acquire); }
 
 private:

@@ -24,9 +24,9 @@
 // names its page before and after the read, and otherwise reports a miss
 // rather than waiting.
 //
-// Threads: Open (which reads the first pages itself) and Close on the main
-// thread; SetAnchors and SetPlayPosition on the render or the main thread; Read on
-// the render thread; ReadyFor on any.
+// Open (which reads the first pages itself) and Close are [main thread];
+// SetAnchors and SetPlayPosition [audio thread] or [main thread]; Read
+// [audio thread]; ReadyFor [any thread].
 
 #include "sys/foundation/CPollingThread.h"
 
@@ -66,7 +66,7 @@ public:
     // The places a jump may land; a negative position is unused.
     void SetAnchors(const int64_t (&positions)[kAnchors]);
 
-    // Render thread: the sample at `position`; false when it is not in memory.
+    // [audio thread] The sample at `position`; false when it is not in memory.
     bool Read(int64_t position, float& value) const;
     // Whether every sample from one page behind `position` to `span` samples
     // on in `direction`, and the pages at each anchor, are in memory.

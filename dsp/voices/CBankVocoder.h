@@ -18,7 +18,7 @@
 // points them into its per-note array; several voices may share a bank). A
 // null pointer, an empty bank or a row the bank does not have is silent.
 //
-// Render thread; fixed arrays, no allocation.
+// [audio thread]; fixed arrays, no allocation.
 
 #include "dsp/voices/CBank.h"
 #include "dsp/filters/CFilter.h"

@@ -10,7 +10,7 @@
 // Test mode ignores the voice: the carrier passes band by band, weighted by
 // the gains alone, and m_RCar shows the level of each carrier band.
 //
-// Render thread; fixed arrays, no allocation.
+// [audio thread]; fixed arrays, no allocation.
 
 #include "dsp/filters/CSubSampler.h"
 

@@ -199,7 +199,7 @@ bool ParamsTextToValue(const clap_plugin_t* p, clap_id id, const char* display, 
     return true;
 }
 
-// [active ? audio-thread : main-thread]: values take effect at once.
+// [audio thread] while active, else [main thread]: values take effect at once.
 void ParamsFlush(const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out)
 {
     Plugin& self = Self(p);
@@ -309,7 +309,7 @@ uint32_t LatencyFrames(const Plugin& self)
     return static_cast<uint32_t>(std::lround(std::max(0.0, self.unit->latency() * self.rate)));
 }
 
-// [main-thread & (being-activated | active)]
+// [main thread] while activating or active.
 uint32_t LatencyGet(const clap_plugin_t* p)
 {
     Plugin& self = Self(p);
@@ -320,7 +320,7 @@ uint32_t LatencyGet(const clap_plugin_t* p)
 
 const clap_plugin_latency_t kLatency = {LatencyGet};
 
-// [audio-thread] The latency moves with the voice; CLAP lets it change only
+// [audio thread] The latency moves with the voice; CLAP lets it change only
 // while the plug-in is inactive, so a host that asked for it is asked to
 // restart the plug-in, once per change.
 void RequestRestartIfLatencyMoved(Plugin& self)
@@ -441,7 +441,7 @@ void PostedReset(void* context, int64_t)
     static_cast<Plugin*>(context)->unit->reset();
 }
 
-// [audio-thread & active]: cleaning the engine touches the main thread, so
+// [audio thread] while active: cleaning the engine touches the main thread, so
 // it is handed there.
 void Reset(const clap_plugin_t* p)
 {

@@ -5,10 +5,12 @@
 // latency port follows the unit's latency after every block, the full
 // state travels through the State extension as an XML property list.
 //
-// Threads, in LV2's classes: instantiate, activate, deactivate, cleanup and
-// state restore are host calls the unit runs on its main thread (our own, see
-// CMainQueueThread); run is the audio thread and neither allocates nor locks
-// anything but the unit's audio lock; state save may come beside run.
+// Each entry point carries its thread tag. LV2's instantiation class
+// (instantiate, activate, deactivate, cleanup, state restore) comes on a host
+// thread that is no audio thread; the unit's work is handed to its main
+// thread (our own, see CMainQueueThread) while that host thread waits. Run
+// neither allocates nor locks anything but the unit's audio lock; state save
+// may come beside run.
 
 #include "formats/lv2/Lv2Kinds.h"
 #include "plugin/BindingSupport.h"
@@ -95,6 +97,7 @@ struct Instance {
     uint64_t position = 0;
 };
 
+// [audio thread] A number atom of any width, or fallback.
 double Number(const Urids& u, const LV2_Atom* atom, double fallback)
 {
     if (!atom)
@@ -110,6 +113,7 @@ double Number(const Urids& u, const LV2_Atom* atom, double fallback)
     return fallback;
 }
 
+// [audio thread] The host's transport as the time:Position object gives it.
 void ReadPosition(Instance& self, const LV2_Atom_Object* object)
 {
     const Urids& u = *self.urids;
@@ -135,6 +139,8 @@ void ReadPosition(Instance& self, const LV2_Atom_Object* object)
     }
 }
 
+// [any non-audio thread] Loads the unit on the main thread; null when the
+// host lacks urid:map or the unit cannot take the rate.
 LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char*, const LV2_Feature* const* features)
 {
     const Lv2Kind* kind = nullptr;
@@ -187,6 +193,7 @@ LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char
     return self.release();
 }
 
+// [any thread], never beside Run (LV2's audio class): only keeps the pointer.
 void ConnectPort(LV2_Handle handle, uint32_t port, void* data)
 {
     Instance& self = *static_cast<Instance*>(handle);
@@ -205,6 +212,7 @@ void ConnectPort(LV2_Handle handle, uint32_t port, void* data)
         self.controls[port - p.firstParameter] = static_cast<const float*>(data);
 }
 
+// [any non-audio thread] Allocates render resources on the main thread.
 void Activate(LV2_Handle handle)
 {
     Instance& self = *static_cast<Instance*>(handle);
@@ -215,6 +223,7 @@ void Activate(LV2_Handle handle)
     self.position = 0;
 }
 
+// [audio thread]
 void Run(LV2_Handle handle, uint32_t frames)
 {
     Instance& self = *static_cast<Instance*>(handle);
@@ -271,12 +280,14 @@ void Run(LV2_Handle handle, uint32_t frames)
         t.beat += static_cast<double>(frames) / self.rate * t.tempo / 60.0 * self.speed;
 }
 
+// [any non-audio thread]
 void Deactivate(LV2_Handle handle)
 {
     Instance& self = *static_cast<Instance*>(handle);
     CMainQueueThread::RunSync([&self] { self.unit->deallocateRenderResources(); });
 }
 
+// [any non-audio thread] The unit goes on the main thread, then the instance.
 void Cleanup(LV2_Handle handle)
 {
     std::unique_ptr<Instance> self(static_cast<Instance*>(handle));
@@ -288,6 +299,8 @@ void Cleanup(LV2_Handle handle)
     CMainQueueThread::Release();
 }
 
+// [any non-audio thread], possibly beside Run: the full state, taken on the
+// main thread.
 LV2_State_Status Save(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t,
     const LV2_Feature* const*)
 {
@@ -300,6 +313,7 @@ LV2_State_Status Save(LV2_Handle handle, LV2_State_Store_Function store, LV2_Sta
         LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
+// [any non-audio thread], never beside Run.
 LV2_State_Status Restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t,
     const LV2_Feature* const*)
 {
@@ -331,6 +345,7 @@ LV2_State_Status Restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
     return LV2_STATE_SUCCESS;
 }
 
+// [any thread]
 const void* ExtensionData(const char* uri)
 {
     static const LV2_State_Interface state = {Save, Restore};
@@ -347,6 +362,7 @@ const LV2_Descriptor kDescriptors[] = {
 
 } // namespace
 
+// [any thread]
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
     return index < 3 ? &kDescriptors[index] : nullptr;

@@ -10,7 +10,7 @@
 // deep to go and how to notice cycles. Nothing here recurses or allocates,
 // except Text, which returns at most three bytes per byte of the file.
 //
-// Any thread but the render thread; one reader per thread.
+// [any non-audio thread]; one reader per thread.
 
 #include <cstdint>
 #include <span>

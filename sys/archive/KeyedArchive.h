@@ -26,7 +26,7 @@
 // one-line reason; work and memory stay proportional to the archive's size
 // however its objects are shared.
 //
-// Any thread but the render thread (they allocate); no state is kept.
+// [any non-audio thread] (they allocate); no state is kept.
 
 #include "sys/foundation/CPlist.h"
 

@@ -11,7 +11,7 @@
 // container that holds itself, or one holding more than
 // kMaxBinaryPlistValues values once shared objects are spelled out.
 //
-// Any thread but the render thread (both directions allocate).
+// [any non-audio thread] (both directions allocate).
 
 #include "sys/archive/PlistLimits.h"
 #include "sys/foundation/CPlist.h"

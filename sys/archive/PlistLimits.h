@@ -4,7 +4,7 @@
 // are written and read against the same figures, so that no write leaves a
 // file that the next read refuses and reads as empty.
 //
-// Any thread but the render thread.
+// [any non-audio thread].
 
 #include "sys/archive/PlistXml.h"
 #include "sys/foundation/CPlist.h"

@@ -6,7 +6,7 @@
 // text ends at its first NUL character and each byte that does not start a
 // well-formed UTF-8 sequence becomes U+FFFD.
 //
-// Any thread but the render thread (it allocates).
+// [any non-audio thread] (it allocates).
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 // reals, dates ("2001-01-01T00:00:00Z" as seconds since then) and base64
 // data. Each gives nothing for text that is no such value.
 //
-// Any thread but the render thread.
+// [any non-audio thread].
 
 #include "sys/foundation/CPlist.h"
 

@@ -98,7 +98,7 @@ public:
     virtual void reset() {}
 
     // --- Parameters
-    // [any thread once made] The unit's parameters, or null.
+    // [any thread] once the unit is made: its parameters, or null.
     virtual AUParameterTree* parameterTree() { return nullptr; }
     // [main thread] The addresses a host should show in a small overview.
     virtual std::vector<AUParameterAddress> parametersForOverviewWithCount(int count) { return {}; }

@@ -7,8 +7,8 @@
 // host's automation lane does. The renderer and the tests drive Larkwell
 // through it, so they see what a host sees.
 //
-// Threads: [main thread] for everything but Render, which may run on any one
-// thread at a time and neither allocates nor locks.
+// [main thread] for everything but Render, which is [any thread], one at a
+// time, and neither allocates nor locks.
 
 #include "sys/au/AUAudioUnit.h"
 

@@ -42,8 +42,8 @@ struct AUParameterAutomationEvent {
     AUParameterAutomationEventType eventType;
 };
 
-// Called on the thread that set the value, possibly the audio thread: an
-// observer must not allocate or block; it posts anything heavier.
+// [any thread] Called on the thread that set the value, possibly the audio
+// thread: an observer must not allocate or block; it posts anything heavier.
 using AUParameterObserver = std::function<void(const AUParameterAutomationEvent&)>;
 
 class AUParameterTree;

@@ -4,7 +4,8 @@
 // codes. The layout follows what hosts of version-3 audio units expect, so a
 // binding to any plug-in format only has to fill these in.
 //
-// Thread tags used throughout sys/au, as one of these exact phrases:
+// Thread tags, as one of these exact phrases (the project's vocabulary, see
+// the README's Runtime section):
 //   [main thread]        the thread that pumps the main queue
 //   [audio thread]       the host's real-time render thread; no allocation, no lock
 //   [any thread]         any thread, the audio thread included

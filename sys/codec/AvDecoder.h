@@ -9,7 +9,7 @@
 // skipped by the decoder and the padding is cut at the length the file
 // declares, so a file decodes to the length it was made from.
 //
-// [one thread at a time] Open, Seek and Close allocate; Read allocates nothing
+// [any non-audio thread], one at a time. Open, Seek and Close allocate; Read allocates nothing
 // of its own (FFmpeg's demuxer allocates each packet's bytes inside it).
 
 #include <memory>

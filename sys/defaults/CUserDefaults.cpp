@@ -27,7 +27,7 @@ struct CUserDefaults::Observers {
     std::map<ObserverToken, Entry> entries;
     ObserverToken next = 1;
 
-    // Main thread. The table is looked up afresh for every call, so an
+    // [main thread]. The table is looked up afresh for every call, so an
     // observer removed by an earlier call, or by the owner going away, is
     // not called; observers added meanwhile hear from the next report on.
     static void Deliver(const std::weak_ptr<Observers>& weak, const std::vector<std::string>& keys)

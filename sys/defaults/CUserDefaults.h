@@ -57,7 +57,7 @@ public:
     CUserDefaults(const CUserDefaults&) = delete;
     CUserDefaults& operator=(const CUserDefaults&) = delete;
 
-    // [any non-real-time thread] $XDG_CONFIG_HOME/larkwell when that variable
+    // [any non-audio thread] $XDG_CONFIG_HOME/larkwell when that variable
     // names an absolute path, else $HOME/.config/larkwell; empty when there
     // is no home folder either.
     static std::string StandardFolder();
@@ -66,13 +66,13 @@ public:
     const std::string& Suite() const { return m_suite; }
     const std::string& Path() const { return m_path; }
 
-    // [any non-real-time thread] From the copy in memory: no disk access, but
+    // [any non-audio thread] From the copy in memory: no disk access, but
     // a brief lock shared with the watcher.
     std::optional<CPlist> ObjectForKey(std::string_view key) const;
     // The whole suite as a dictionary.
     CPlist DictionaryRepresentation() const;
 
-    // [any non-real-time thread] Changes one key in the file and in memory
+    // [any non-audio thread] Changes one key in the file and in memory
     // before returning; waits while another process holds the lock. False,
     // with the reason in LastError(), when the value cannot be written, the
     // suite would exceed the limits its readers take, or the file cannot or
@@ -81,7 +81,7 @@ public:
     // Storing an equal value writes nothing and reports nothing.
     bool SetObject(std::string_view key, const CPlist& value);
     bool RemoveObject(std::string_view key);
-    // [any non-real-time thread] For a dictionary whose entries several
+    // [any non-audio thread] For a dictionary whose entries several
     // processes change one at a time (the libraries): the entries local
     // added, replaced or removed since base go into the stored dictionary as
     // it is now, under the lock, and every other entry stays as stored, so
@@ -89,16 +89,16 @@ public:
     // receives what was stored.
     bool MergeEntries(std::string_view key, const CPlist& base, const CPlist& local, CPlist* merged = nullptr);
 
-    // [any non-real-time thread] Re-reads the file now instead of waiting for
+    // [any non-audio thread] Re-reads the file now instead of waiting for
     // the watcher (which may be missing, see LastError()); reports changes
     // like the watcher. False when the file is damaged or unreadable.
     bool Synchronize();
 
-    // [any non-real-time thread] One line: why the file last read as empty,
+    // [any non-audio thread] One line: why the file last read as empty,
     // why the last change failed, or why other processes' changes are not
     // seen. Empty once a later read or change went right.
     std::string LastError() const;
-    // [any non-real-time thread] One line, as of the last read or change:
+    // [any non-audio thread] One line, as of the last read or change:
     // why every change to the suite is refused (the file cannot be read and
     // is kept, with the name of its copy; it is read-only or a symbolic
     // link; the lock file cannot be opened). Empty when changes are taken.

@@ -9,7 +9,7 @@
 // file is left as it is too. The suite reads as empty (or as the file says)
 // meanwhile, and the refusal says why in one line.
 //
-// Any thread but the render thread; the caller holds the suite's lock
+// [any non-audio thread]; the caller holds the suite's lock
 // exclusively while a copy may be made, so that processes finding the same
 // damaged file at once keep one copy between them.
 

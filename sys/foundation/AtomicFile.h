@@ -4,7 +4,7 @@
 // renamed over the target. A reader sees the old file or the complete new
 // one; a write that fails or is killed leaves the old file as it was.
 //
-// [any thread but the render thread]
+// [any non-audio thread]
 
 #include <cstdint>
 #include <span>

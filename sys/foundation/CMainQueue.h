@@ -26,40 +26,40 @@ public:
     // The process-wide queue.
     static CMainQueue& Get();
 
-    // Main thread: declares the calling thread the one that pumps the queue
+    // [main thread] Declares the calling thread the one that pumps the queue
     // (its owner). Exactly one thread owns the queue at a time; ownership
     // moves only while neither side pumps (see CMainQueueThread).
     void AttachToCurrentThread();
-    // Any thread, while the thread named is not pumping: makes it the owner.
+    // [any thread], while the thread named is not pumping: makes it the owner.
     void AttachTo(std::thread::id owner);
-    // Any thread: whether the calling thread owns the queue.
+    // [any thread] Whether the calling thread owns the queue.
     bool IsMainThread() const;
-    // Any thread: whether the thread named owns it.
+    // [any thread] Whether the thread named owns it.
     bool IsOwner(std::thread::id thread) const { return m_mainThread.load() == thread; }
 
-    // Any non-real-time thread: run task on the main thread at the next pump.
+    // [any non-audio thread] Runs task on the main thread at the next pump.
     void Post(Task task);
-    // Any non-real-time thread: run task on the main thread once seconds have passed.
+    // [any non-audio thread] Runs task on the main thread once seconds have passed.
     void PostAfter(double seconds, Task task);
-    // Any thread, including the render thread: no allocation, no lock. Returns
+    // [any thread], the audio thread included: no allocation, no lock. Returns
     // false when the fixed ring is full (the call is then dropped).
     bool PostRealtime(RealtimeFn fn, void* context, int64_t argument = 0);
-    // Main thread: posts for context that have not run yet never will. An
+    // [main thread] Posts for context that have not run yet never will. An
     // object that real-time posts point at calls this before it goes away.
     void ForgetRealtime(const void* context);
 
-    // Main thread: runs everything that is due, in order of posting; returns
+    // [main thread] Runs everything that is due, in order of posting; returns
     // the number of tasks run. Tasks posted while pumping run at the next pump.
     // A thread that does not own the queue runs nothing (0): a task never runs
     // twice or out of order because two threads pumped at once. With no owner
     // yet, the first thread to pump becomes it.
     int Pump();
-    // Main thread: like Pump, but leaves the delayed tasks for a later Pump.
+    // [main thread] Like Pump, but leaves the delayed tasks for a later Pump.
     // An offline render runs between its blocks what the unit posted (a
     // program change's preset, say) without wall-clock timers landing at
     // whatever block the machine's speed puts them in.
     int PumpPosted();
-    // Main thread: pumps for the given time, sleeping briefly between pumps.
+    // [main thread] Pumps for the given time, sleeping briefly between pumps.
     void RunFor(double seconds);
     // Seconds until the next delayed task is due (a large value if none).
     double SecondsToNextTimer() const;

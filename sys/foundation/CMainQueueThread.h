@@ -20,10 +20,10 @@ namespace lw {
 
 class CMainQueueThread {
 public:
-    // Any non-real-time thread.
+    // [any non-audio thread]
     static void Acquire();
     static void Release();
-    // Any non-real-time thread: runs task on the main thread and waits for it
+    // [any non-audio thread] Runs task on the main thread and waits for it
     // (at once when already there).
     static void RunSync(const std::function<void()>& task);
 

@@ -5,8 +5,8 @@
 // it (that would be a system call there); the period bounds how long data
 // waits.
 //
-// Threads: Start, Wake and Stop from the thread that owns the work (the main
-// thread); the work runs on the polling thread.
+// Start, Wake and Stop are [main thread] (the thread that owns the work); the
+// work runs on the polling thread.
 
 #include <chrono>
 #include <condition_variable>

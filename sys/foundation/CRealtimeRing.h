@@ -22,7 +22,7 @@ public:
             m_cells[i].sequence.store(i, std::memory_order_relaxed);
     }
 
-    // Any thread. False when the ring is full (the value is then dropped).
+    // [any thread]. False when the ring is full (the value is then dropped).
     bool Push(const T& value)
     {
         size_t pos = m_tail.load(std::memory_order_relaxed);

@@ -86,7 +86,7 @@ public:
         return take;
     }
 
-    // Any thread: values put in and not taken out yet.
+    // [any thread] Values put in and not taken out yet.
     size_t Pending() const
     {
         return m_written.load(std::memory_order_acquire) - m_read.load(std::memory_order_acquire);

@@ -14,6 +14,15 @@ std::string FourCCString(int32_t code)
     return s;
 }
 
+std::string FourCCText(int32_t code)
+{
+    std::string s = FourCCString(code);
+    for (char& c : s)
+        if (static_cast<uint8_t>(c) < 33 || static_cast<uint8_t>(c) > 127)
+            c = ' ';
+    return s;
+}
+
 std::optional<int32_t> ParseFourCC(std::string_view s)
 {
     if (s.empty() || s.size() > 4)

@@ -21,6 +21,10 @@ constexpr int32_t FourCC(std::string_view s)
 // The letters of a code, without its zero high bytes ("" for 0).
 std::string FourCCString(int32_t code);
 
+// A code as readable text, for messages and logs: FourCCString with each
+// byte outside 33 ... 127 written as a blank.
+std::string FourCCText(int32_t code);
+
 // Parses a code of one to four printable ASCII characters; nothing otherwise.
 std::optional<int32_t> ParseFourCC(std::string_view s);
 

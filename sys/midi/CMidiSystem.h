@@ -19,8 +19,9 @@
 // - one thread: both systems are read by one MIDI thread of ours, so
 //   deliveries never overlap and the receiver can decode into one buffer.
 //
-// Threads: Open, Close, OpenInput, Sources, DestinationNames, Connect and
-// Disconnect are [main thread]; the listener is called on the MIDI thread.
+// Open, Close, OpenInput, Sources, DestinationNames, Connect and Disconnect
+// are [main thread]; the listener is called on the MIDI thread (a non-audio
+// thread of ours).
 // The MIDI thread never allocates while delivering: ALSA events are turned
 // into bytes in a fixed buffer, JACK events reach it through a fixed ring
 // that JACK's process thread fills without allocating or locking.

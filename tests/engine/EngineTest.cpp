@@ -263,9 +263,10 @@ TEST(Engine, HighHostRatesKeepPitchAndLevel)
 TEST(Engine, MetersShowTheBandLevelsMovedByTheFormantShift)
 {
     EngineHarness h;
-    float eq[24];
+    CEngine::BandLevels eq;
     for (int b = 0; b < 24; ++b)
-        eq[b] = b == 10 ? 1.0f : 0.0f;
+        eq.level[b] = b == 10 ? 1.0f : 0.0f;
+    eq.written = true;
     h.unit->Settings.Formant_Shift = 0.5f + 2.0f / 8.0f; // +2 bands
     h.engine().SetVUEQState(eq);
     EXPECT_NEAR(h.unit->State.VU[12], 1.0f, 1e-6); // ln(1) * 0.3 + 1.6 clips to 1

@@ -209,18 +209,19 @@ TEST(RobotVoice, NoteChangeCrossFadesOverEightySamples)
 {
     EngineHarness a, b;
     const auto tone = lwtest::Sine(200, 44100, 128 * 40, 0.3);
-    float outA[128], outB[128], eq[24];
+    float outA[128], outB[128];
+    CEngine::BandLevels eq;
     float pitchA[1] = {9.0f}, pitchC[1] = {12.0f};
     for (int block = 0; block < 39; ++block) {
         for (EngineHarness* h : {&a, &b}) {
-            std::fill(eq, eq + 24, -1.0f);
+            eq = {};
             h->engine().Vocoders(const_cast<float*>(tone.data() + 128 * block), 128, block % 2 ? outA : outB, eq, 1, pitchA,
                 false, 0.0f, true);
         }
     }
-    std::fill(eq, eq + 24, -1.0f);
+    eq = {};
     a.engine().Vocoders(const_cast<float*>(tone.data() + 128 * 39), 128, outA, eq, 1, pitchC, false, 0.0f, true);
-    std::fill(eq, eq + 24, -1.0f);
+    eq = {};
     b.engine().Vocoders(const_cast<float*>(tone.data() + 128 * 39), 128, outB, eq, 1, pitchC, false, 0.0f, false);
     double before = 0;
     for (int i = 0; i < 80; ++i)

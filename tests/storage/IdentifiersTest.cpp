@@ -36,11 +36,6 @@ TEST(Identifiers, HexHashesAndCodes)
     EXPECT_EQ(StringHash32("AB"), (((65u << 8) + 132u) << 8));
     EXPECT_NE(StringHash32("USB Keyboard"), StringHash32("USB Keyboard 2"));
 
-    EXPECT_EQ(CC(FourCC("robo")), "robo");
-    EXPECT_EQ(CC(FourCC("on")), "on") << "leading zero bytes skipped";
-    EXPECT_EQ(CC(static_cast<int32_t>(0x41004220)), "A B ") << "bytes outside 33 ... 127 are blanks";
-    EXPECT_EQ(CC(std::string_view("off")), 0x6F6666);
-    EXPECT_EQ(CC(std::string_view("natural")), FourCC("natu"));
     EXPECT_EQ(S8(static_cast<uint64_t>(FourCC("DeMi"))), "iMeD    ");
 }
 

@@ -24,6 +24,16 @@ TEST(FourCC, FirstLetterInTheHighByteShortCodesZeroPadded)
     EXPECT_FALSE(ParseFourCC("").has_value());
 }
 
+TEST(FourCC, ReadableTextBlanksUnprintableBytesAndLongNamesAreCutToFour)
+{
+    EXPECT_EQ(FourCCText(FourCC("robo")), "robo");
+    EXPECT_EQ(FourCCText(FourCC("on")), "on") << "leading zero bytes skipped";
+    EXPECT_EQ(FourCCText(static_cast<int32_t>(0x41004220)), "A B ") << "bytes outside 33 ... 127 are blanks";
+    EXPECT_EQ(FourCCText(static_cast<int32_t>(0x41FF7F42)), "A \x7f" "B") << "byte 127 is kept";
+    EXPECT_EQ(FourCC("off"), 0x6F6666);
+    EXPECT_EQ(FourCC("natural"), FourCC("natu"));
+}
+
 TEST(MainQueue, RunsPostedWorkInOrderOnThePumpingThread)
 {
     CMainQueue& q = CMainQueue::Get();

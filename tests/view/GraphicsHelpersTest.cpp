@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dsp/base/CMath.h"
+#include "view/CViewMath.h"
 #include "sys/ui/UICompositor.h"
 #include "view/CAnimator.h"
 #include "view/CGfx.h"
@@ -134,7 +134,7 @@ TEST(LevelImage, ColoursFollowTheBandLevels)
     // Band 0 is the bottom row: black, opaque.
     EXPECT_EQ(at(3, 2)[0], 0);
     EXPECT_EQ(at(3, 2)[3], 255);
-    CMath::GetDBColor(128 / 255.f, r, g, b);
+    CViewMath::GetDBColor(128 / 255.f, r, g, b);
     EXPECT_NEAR(at(3, 1)[0], r * 255, 1);
     EXPECT_NEAR(at(3, 1)[2], b * 255, 1);
     EXPECT_EQ(at(3, 0)[0], 255); // full level: white

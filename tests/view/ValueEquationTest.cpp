@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ViewFixtures.h"
-#include "dsp/base/CMath.h"
+#include "view/CViewMath.h"
 #include "view/CView_Helper.h"
 
 #include <cmath>
@@ -46,16 +46,16 @@ TEST(MathParse, PartExamples)
 TEST(MathParse, Detents)
 {
     int clicks = 0, bumps = 0;
-    CMath::DV_GetBumps("3-2-3", clicks, bumps);
+    CViewMath::DV_GetBumps("3-2-3", clicks, bumps);
     EXPECT_EQ(clicks, 8);
-    EXPECT_TRUE(CMath::DV_Bumping(0.3f, clicks, bumps, 0, 1));
-    EXPECT_FALSE(CMath::DV_Bumping(0.4f, clicks, bumps, 0, 1));
-    EXPECT_FALSE(CMath::DV_Bumping(0.6f, clicks, bumps, 0, 1));
-    EXPECT_TRUE(CMath::DV_Bumping(0.625f, clicks, bumps, 0, 1));
-    EXPECT_FLOAT_EQ(CMath::DV_Flip(0.25f, 4, -1, 0, 1), 0.25f);
-    EXPECT_NEAR(CMath::DV_Flip(0.3f, 4, -1, 0, 1), 0.2622f, 1e-3);
-    EXPECT_EQ(CMath::DV_String(0.249f, 12), "+3");
-    EXPECT_EQ(CMath::DV_String(-0.5f, 24), "-12");
+    EXPECT_TRUE(CViewMath::DV_Bumping(0.3f, clicks, bumps, 0, 1));
+    EXPECT_FALSE(CViewMath::DV_Bumping(0.4f, clicks, bumps, 0, 1));
+    EXPECT_FALSE(CViewMath::DV_Bumping(0.6f, clicks, bumps, 0, 1));
+    EXPECT_TRUE(CViewMath::DV_Bumping(0.625f, clicks, bumps, 0, 1));
+    EXPECT_FLOAT_EQ(CViewMath::DV_Flip(0.25f, 4, -1, 0, 1), 0.25f);
+    EXPECT_NEAR(CViewMath::DV_Flip(0.3f, 4, -1, 0, 1), 0.2622f, 1e-3);
+    EXPECT_EQ(CViewMath::DV_String(0.249f, 12), "+3");
+    EXPECT_EQ(CViewMath::DV_String(-0.5f, 24), "-12");
 }
 
 namespace {

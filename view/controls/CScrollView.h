@@ -18,7 +18,7 @@
 #include <functional>
 #include <memory>
 
-#include "dsp/base/CTime.h"
+#include "sys/foundation/CTime.h"
 #include "sys/ui/UIView.h"
 
 namespace lw {

@@ -1,8 +1,6 @@
-// Numeric helpers, detents and the host-clock helpers.
+// Numeric helpers of the signal code.
 
 #include "dsp/base/CMath.h"
-#include "dsp/base/CTime.h"
-#include "sys/foundation/CMainQueue.h"
 #include "sys/foundation/FourCC.h"
 
 #include <gtest/gtest.h>
@@ -80,15 +78,6 @@ TEST(CMath, ShapesWindowsAndInterpolation)
     EXPECT_EQ(CMath::Clip(0, 12, 10), 10);
     EXPECT_EQ(CMath::clipf(-1, -3, 1), -1);
 
-    const float ramp[][4] = {{-1, 0, 0, 0}, {0.125f, 0, 0, 0.5f}, {0.375f, 0.5f, 0, 0.5f},
-                             {0.625f, 1, 0.5f, 0}, {2, 1, 1, 1}};
-    for (const auto& c : ramp) {
-        float r, g, b;
-        CMath::GetDBColor(c[0], r, g, b);
-        EXPECT_FLOAT_EQ(r, c[1]);
-        EXPECT_FLOAT_EQ(g, c[2]);
-        EXPECT_FLOAT_EQ(b, c[3]);
-    }
     EXPECT_EQ(Cycle(FourCC("b"), FourCC("a"), FourCC("b"), FourCC("c")), FourCC("c"));
     EXPECT_EQ(Cycle(3, 1, 2, 3), 1);
     EXPECT_EQ(Cycle(9, 1, 2, 3, 4, 5), 1);
@@ -118,61 +107,4 @@ TEST(CMath, RandomNumbersStayInRangeAndSpread)
     EXPECT_NEAR(fsum / n, 0.5, 0.02);
     EXPECT_NEAR(heads / double(n), 0.5, 0.02);
     EXPECT_NE(CMath::rnd64(), CMath::rnd64());
-}
-
-TEST(CMath, Detents)
-{
-    int clicks = 0, bumps = 0;
-    CMath::DV_GetBumps("3-2-3", clicks, bumps);
-    EXPECT_EQ(clicks, 8);
-    for (float v : {0.0f, 0.3f, 0.36f, 0.625f, 0.9f})
-        EXPECT_TRUE(CMath::DV_Bumping(v, clicks, bumps, 0, 1)) << v;
-    for (float v : {0.375f, 0.5f, 0.6f})
-        EXPECT_FALSE(CMath::DV_Bumping(v, clicks, bumps, 0, 1)) << v;
-    EXPECT_FLOAT_EQ(CMath::DV_Round(0.93f, clicks, bumps, 0, 1), 0.875f);
-    EXPECT_FLOAT_EQ(CMath::DV_Round(0.45f, clicks, bumps, 0, 1), 0.45f);
-
-    CMath::DV_GetBumps(nullptr, clicks, bumps);
-    EXPECT_EQ(clicks, 0);
-    EXPECT_EQ(bumps, -1);
-    EXPECT_EQ(CMath::DV_Flip(0.3f, 0, -1, 0, 1), 0.3f);
-    EXPECT_FLOAT_EQ(CMath::DV_Flip(0.25f, 4, -1, 0, 1), 0.25f);
-    EXPECT_NEAR(CMath::DV_Flip(0.3f, 4, -1, 0, 1), 0.2622f, 1e-4);
-    // On a range narrower than one the curve works on the normalised position.
-    EXPECT_NEAR(CMath::DV_Flip(0.65f, 4, -1, 0.5f, 0.9f), 0.5f + 0.4f * 0.375f, 0.01f);
-
-    EXPECT_EQ(CMath::DV_String(0.249f, 12), "+3");
-    EXPECT_EQ(CMath::DV_String(-0.5f, 24), "-12");
-    EXPECT_EQ(CMath::DV_String(0.01f, 24), "0");
-    EXPECT_EQ(CMath::DV_Int(2.5f, 0), 3);
-}
-
-TEST(CTime, HoursMinutesSeconds)
-{
-    int h, m, s;
-    EXPECT_EQ(CTime::FtoHMS(3725.4, h, m, s, FourCC("down")), 3725);
-    EXPECT_EQ(h, 1);
-    EXPECT_EQ(m, 2);
-    EXPECT_EQ(s, 5);
-    CTime::FtoHMS(3725.4, h, m, s, FourCC("up"));
-    EXPECT_EQ(s, 6);
-    CTime::FtoHMS(3725.6, h, m, s, 0);
-    EXPECT_EQ(s, 6);
-    EXPECT_DOUBLE_EQ(CTime::SecPerHostTick(), 1e-9);
-}
-
-TEST(CTime, DisplayTimerTicksOnTheMainQueueUntilInvalidated)
-{
-    auto& q = CMainQueue::Get();
-    q.AttachToCurrentThread();
-    int ticks = 0;
-    auto timer = CTime::DisplayTimer([&] { ++ticks; });
-    const double start = CTime::Host();
-    while (ticks < 3 && CTime::Host() - start < 5)
-        q.RunFor(0.02);
-    EXPECT_GE(ticks, 3);
-    timer->Invalidate();
-    const int stopped = ticks;
-    q.RunFor(0.1);
-    EXPECT_EQ(ticks, stopped);
 }

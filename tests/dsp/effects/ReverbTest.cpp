@@ -4,7 +4,7 @@
 // pass-through.
 
 #include "dsp/effects/CAudioReverb.h"
-#include "sys/reverb/CFdnReverb.h"
+#include "dsp/effects/CFdnReverb.h"
 
 #include "support/Signals.h"
 

@@ -1,4 +1,4 @@
-#include "sys/reverb/CFdnReverb.h"
+#include "dsp/effects/CFdnReverb.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "dsp/base/CTime.h"
+#include "sys/foundation/CTime.h"
 
 #include "sys/foundation/CHostClock.h"
 #include "sys/foundation/CMainQueue.h"

@@ -15,7 +15,7 @@ public:
     // invalidated, as a run loop keeps a display link.
     class Timer {
     public:
-        // Any thread; no tick starts after it returns on the main thread.
+        // [any thread]; no tick starts after it returns on the main thread.
         void Invalidate() { m_valid.store(false, std::memory_order_release); }
         bool IsValid() const { return m_valid.load(std::memory_order_acquire); }
 
@@ -32,7 +32,7 @@ public:
     static double SecPerHostTick();
     // Host time in seconds.
     static double Host();
-    // Main thread: calls block on the main queue once per display refresh
+    // [main thread] Calls block on the main queue once per display refresh
     // (60 Hz) until the returned timer is invalidated. Ticks that fall behind
     // are dropped, not bunched.
     static std::shared_ptr<Timer> DisplayTimer(std::function<void()> block);
