@@ -81,6 +81,7 @@ void CEngine::Init(float fs)
     Reverb.Init(fs);
     AutoGain.Init();
     NoiseGate.Init();
+    Limiter.Init(fs);
     FluentSampler.SetMode(CFluentSampler::kModeOff);
     BankVocoder.Init(24, 4.0f);
     LoadVoiceData();
@@ -119,6 +120,7 @@ void CEngine::Clean()
         Reverb.Clean();
         AutoGain.Clean();
         NoiseGate.Clean();
+        Limiter.Clean();
         AutoTune.Init(0); // 0 selects 44100
         designerSynth.Clean();
         visualDesignerSynth.Clean();
@@ -318,6 +320,7 @@ void CEngine::ProcessSpan(int hostOffset, int hostFrames, int& eventCursor)
     RampGain(State.volumePost, outputTarget, outL, outR, N);
     if (audioplayer)
         audioplayer->MixInto(outL, outR, N);
+    Limiter.Act(outL, outR, N);
 
     if (m_conv_in_use) {
         int count = hostFrames;

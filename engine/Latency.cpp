@@ -1,5 +1,6 @@
 #include "engine/Latency.h"
 
+#include "dsp/effects/CPeakLimiter.h"
 #include "dsp/filters/CSampleRateConverter.h"
 #include "sys/foundation/FourCC.h"
 
@@ -55,7 +56,8 @@ int32_t VoiceLagFrames(const CSettings& settings)
 
 int32_t UnitLatencyFrames(const CSettings& settings, double hostRate)
 {
-    const double lag = VoiceLagFrames(settings);
+    // The output's peak limiter looks ahead the same frames for every voice.
+    const double lag = VoiceLagFrames(settings) + CPeakLimiter::kLatency;
     if (!(hostRate > 0) || !std::isfinite(hostRate))
         return static_cast<int32_t>(lag);
     // The engine converts only when the rates differ by more than 1 %.
