@@ -139,6 +139,7 @@ void CEngine::InitResampling()
 {
     std::lock_guard<CRecursiveLock> lock(m_unitController->AudioLock);
     const float host = m_unitController->m_fs;
+    Limiter.Init(host);
     m_conv_in_use = std::fabs(m_FS - host) > 0.01f * m_FS;
     if (m_conv_in_use) {
         m_conv_in.Init(static_cast<int>(host), static_cast<int>(m_FS));
@@ -320,7 +321,6 @@ void CEngine::ProcessSpan(int hostOffset, int hostFrames, int& eventCursor)
     RampGain(State.volumePost, outputTarget, outL, outR, N);
     if (audioplayer)
         audioplayer->MixInto(outL, outR, N);
-    Limiter.Act(outL, outR, N);
 
     if (m_conv_in_use) {
         int count = hostFrames;
@@ -328,6 +328,9 @@ void CEngine::ProcessSpan(int hostOffset, int hostFrames, int& eventCursor)
         count = hostFrames;
         m_conv_rout.Act(m_conv_prout, 1, N, m_pAudioOut[1] + hostOffset, 1, count);
     }
+    // At the host's rate: the rate converter's ringing would lift held
+    // peaks by up to 0.6 dB again.
+    Limiter.Act(m_pAudioOut[0] + hostOffset, m_pAudioOut[1] + hostOffset, hostFrames);
 }
 
 void CEngine::RunSubBlocks(float* in, float* outL, float* outR, int N, double ratio, uint64_t spanTime,

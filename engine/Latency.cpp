@@ -56,15 +56,17 @@ int32_t VoiceLagFrames(const CSettings& settings)
 
 int32_t UnitLatencyFrames(const CSettings& settings, double hostRate)
 {
-    // The output's peak limiter looks ahead the same frames for every voice.
-    const double lag = VoiceLagFrames(settings) + CPeakLimiter::kLatency;
+    // The output's peak limiter looks ahead the same host frames for every
+    // voice.
+    const int32_t limiter = CPeakLimiter::kLatency;
+    const double lag = VoiceLagFrames(settings);
     if (!(hostRate > 0) || !std::isfinite(hostRate))
-        return static_cast<int32_t>(lag);
+        return static_cast<int32_t>(lag) + limiter;
     // The engine converts only when the rates differ by more than 1 %.
     if (std::fabs(hostRate - kEngineRate) <= 0.01 * kEngineRate)
-        return static_cast<int32_t>(std::lround(lag * hostRate / kEngineRate));
+        return static_cast<int32_t>(std::lround(lag * hostRate / kEngineRate)) + limiter;
     const double converter = CSampleRateConverter::kLatency;
-    return static_cast<int32_t>(std::lround(converter + (lag + converter) * hostRate / kEngineRate));
+    return static_cast<int32_t>(std::lround(converter + (lag + converter) * hostRate / kEngineRate)) + limiter;
 }
 
 } // namespace lw

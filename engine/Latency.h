@@ -11,8 +11,8 @@
 // below are where sung onsets come out (the tests measure them again on
 // rendered sound, by onsets and by level contours). DESIGNER TEST does not
 // hear its input, and a mix that is mostly the dry voice has no lag. The
-// output's peak limiter adds its look-ahead (64 frames, 1.45 ms) to every
-// voice. When the host runs at another rate the two rate converters add
+// output's peak limiter adds its look-ahead (64 host frames, 1.45 ms at
+// 44.1 kHz) to every voice. When the host runs at another rate the two rate converters add
 // their 25 input samples each.
 //
 // [any thread] Reads the settings' fields once each; allocates nothing.

@@ -160,3 +160,22 @@ TEST(VoiceLevels, NoDcOffsetAtTheOutput)
         EXPECT_LT(std::fabs(Dc(l)), 1e-4) << c.sound << " (RMS " << rms << ")";
     }
 }
+
+// A voice 8 dB too hot, through the dry voice and a vocoder, leaves the unit
+// at or under -1 dBFS at every host rate: the limit holds after the rate
+// converter too, whose ringing would lift the peaks again.
+TEST(VoiceLevels, NoSampleLeavesOverMinusOneDbfsAtAnyHostRate)
+{
+    for (float rate : {44100.0f, 48000.0f, 96000.0f})
+        for (const char* voice : {"natu", "robo"}) {
+            auto hot = lwtest::VoicedPhrase(rate, -10);
+            EngineHarness h(rate);
+            Natural(h.unit->Settings, true, 48);
+            h.unit->Settings.Voice_Mode = FourCC(voice);
+            std::vector<float> l, r;
+            h.Render(hot, 256, l, r);
+            const double peak = lwtest::Db(std::max(lwtest::Peak(l), lwtest::Peak(r)));
+            std::printf("[levels] %s at %.0f Hz, a voice at -10 dBFS RMS: peak %+6.2f dBFS\n", voice, rate, peak);
+            EXPECT_LE(peak, -1.0 + 1e-4) << voice << " at " << rate << " Hz";
+        }
+}
