@@ -17,8 +17,8 @@ constexpr int32_t kShifterUnisonLag = 1433;
 // NATURAL shifted (to keys, to a scale, to other registers): the median of
 // sung onsets over all those settings, 25.5 ms; half of them 21 to 32 ms.
 constexpr int32_t kShifterLag = 1125;
-// ROBOT's band envelopes behind sung onsets (median 6.8 ms, 4 to 11 ms).
-constexpr int32_t kRobotLag = 298;
+// ROBOT's band envelopes behind sung onsets (median 4.9 ms, 2.5 to 8 ms).
+constexpr int32_t kRobotLag = 218;
 // BREATH's and DESIGNER's band envelopes behind sung onsets (median 6.3 ms,
 // 2 to 11 ms).
 constexpr int32_t kVocoderLag = 276;

@@ -7,7 +7,7 @@
 // At the voice's own pitch that position stands still, so NATURAL there has
 // one delay; shifted, it jumps within that span at every period and the
 // delay moves from syllable to syllable, so the figure is their median. The
-// vocoders' band envelopes rise some 6 to 7 ms after the voice. The figures
+// vocoders' band envelopes rise some 5 (ROBOT) to 6 ms after the voice. The figures
 // below are where sung onsets come out (the tests measure them again on
 // rendered sound, by onsets and by level contours). DESIGNER TEST does not
 // hear its input, and a mix that is mostly the dry voice has no lag. The
