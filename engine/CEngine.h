@@ -7,8 +7,9 @@
 // gate, keys and pitch tracking, pan position, voice, arpeggio gate,
 // voice/dry mix, distortion, pan-chorus, delay, reverb, pass-through, auto
 // gain. After the sub-blocks: meters, modal fade, the invalid-output guard,
-// the tape hook, the output gain and the peak limiter (-1 dBFS, 64 frames
-// of look-ahead, so the whole output lies that much later).
+// the tape hook, the output gain, the rate conversion back and, at the
+// host's rate, the peak limiter (-1 dBFS, 64 host frames of look-ahead, so
+// the whole output lies that much later).
 //
 // An input sample that carries no signal (dsp/base/BadSamples.h) becomes
 // silence before any unit hears it; one on the first frame silences the
@@ -66,7 +67,7 @@ public:
     // Any non-render thread: silence until the clean-up has run, then Clean().
     void Reset() override;
     // Host's configuration thread: decides on rate conversion from the
-    // controller's m_fs.
+    // controller's m_fs, and sets the peak limiter up for that rate.
     void InitResampling();
     // Render thread.
     void Process() override;

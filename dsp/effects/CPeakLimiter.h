@@ -3,9 +3,9 @@
 // under -1 dBFS, so that a hot voice through a bright preset never reaches
 // full scale, and leaves everything under that alone.
 //
-// It looks 64 frames (1.45 ms at 44.1 kHz) ahead: both channels pass a
-// delay of that length while the gain they will meet is worked out from the
-// samples still to come. The gain a peak needs is held for the whole
+// It looks 64 frames ahead (1.45 ms at 44.1 kHz, 0.67 ms at 96 kHz): both
+// channels pass a delay of that length while the gain they will meet is
+// worked out from the samples still to come. The gain a peak needs is held for the whole
 // look-ahead and then averaged over it, so the gain falls along a straight
 // ramp that reaches the peak's value just as the peak comes out; afterwards
 // it rises back with a 60 ms release. Left and right share one gain, so the
