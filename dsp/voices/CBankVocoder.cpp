@@ -24,6 +24,10 @@ inline float Flush(float v) { return std::fabs(v) < 1e-20f ? 0.0f : v; }
 // about 40 Hz wide): a quarter octave below 260 Hz would be narrower and ring
 // up for 40 to 70 ms, so the low bands would speak well after the high ones.
 constexpr float kMinBandWidth = 0.0045f;
+// The fast attack reads a band's level near the tops of its beating
+// harmonics, some 2 dB above the slow one: -2 dB keeps ROBOT at the voice's
+// level.
+constexpr float kBandLevel = 0.79f;
 
 // Rounds halves up, so that o + Nearest(shift) == Nearest(o + shift) for
 // every band o: the fraction left over has the same sign for all bands.
@@ -261,7 +265,7 @@ void CBankVocoder::Act_Bank(const float* in, float* out, int n, bool commit, flo
         float r = Flush(m_r[o]), zz = Flush(m_zz[o]);
         const float U = 2 * std::max(m_w[o], kMinBandWidth);
         const float dc = m_dc[o], ds = m_ds[o];
-        const float gain = m_v[o] / 32768.0f;
+        const float gain = kBandLevel * m_v[o] / 32768.0f;
         int counter = tstrobo;
         double S0 = 0, S1 = 0;
         for (int i = 0; i < n; ++i) {
