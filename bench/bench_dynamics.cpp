@@ -1,4 +1,4 @@
-// Throughput of the level-dependent units and the filter-bank equalizer at
+// Throughput of the level-dependent units (the output's peak limiter too) and the filter-bank equalizer at
 // the engine's 128-sample blocks, in samples per CPU second. The baseline,
 // measured first in the same run, is one sixth-order band-pass CFilter at
 // the full rate; every other case reports "x_band", how many such filters
@@ -11,6 +11,7 @@
 #include "dsp/filters/CEqualizer.h"
 #include "dsp/filters/CFilter.h"
 #include "dsp/effects/CNoiseGate.h"
+#include "dsp/effects/CPeakLimiter.h"
 #include "dsp/filters/FilterBanks.h"
 
 #include "BenchSignals.h"
@@ -106,6 +107,23 @@ void BM_Distortion(benchmark::State& state)
     Measure(state, [&] { d.Act(in.data(), out.data(), kBlock); benchmark::DoNotOptimize(out.data()); });
 }
 
+// The output's peak limiter, stereo, on a quiet signal (the gain stays 1)
+// and on a loud one (Arg 1: noise at +6 dBFS, the gain always moving).
+void BM_PeakLimiter(benchmark::State& state)
+{
+    lw::CPeakLimiter limiter;
+    limiter.Init(44100.0f);
+    const float amplitude = state.range(0) ? 2.0f : 0.3f;
+    const auto srcL = Noise(kBlock, amplitude), srcR = lwbench::Noise(kBlock, 12, amplitude);
+    std::vector<float> l(kBlock), r(kBlock);
+    Measure(state, [&] {
+        l = srcL;
+        r = srcR;
+        limiter.Act(l.data(), r.data(), kBlock);
+        benchmark::DoNotOptimize(l.data());
+    });
+}
+
 // The NATURAL voice's set-up: 24-band bank, unit gains, no shift or strobe.
 // Arg: slew factor in percent (below 100 the input is dithered).
 void BM_Equalizer_Process24(benchmark::State& state)
@@ -160,6 +178,7 @@ BENCHMARK(BM_Baseline_OneSixthOrderBand);
 BENCHMARK(BM_NoiseGate);
 BENCHMARK(BM_AutoGain);
 BENCHMARK(BM_Distortion);
+BENCHMARK(BM_PeakLimiter)->Arg(0)->Arg(1);
 BENCHMARK(BM_Equalizer_Process24)->Arg(100)->Arg(10);
 BENCHMARK(BM_Equalizer_Analyse24);
 BENCHMARK(BM_Equalizer_Peer_FullRate24Bands);

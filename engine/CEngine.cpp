@@ -82,6 +82,7 @@ void CEngine::Init(float fs)
     Reverb.Init(fs);
     AutoGain.Init();
     NoiseGate.Init();
+    Limiter.Init(fs);
     FluentSampler.SetMode(CFluentSampler::kModeOff);
     BankVocoder.Init(24, 4.0f); // 24 bands, 4 per octave: six octaves, the voice's whole range
     LoadVoiceData();
@@ -120,6 +121,7 @@ void CEngine::Clean()
         Reverb.Clean();
         AutoGain.Clean();
         NoiseGate.Clean();
+        Limiter.Clean();
         AutoTune.Init(0); // 0 selects 44100
         designerSynth.Clean();
         visualDesignerSynth.Clean();
@@ -138,6 +140,7 @@ void CEngine::InitResampling()
 {
     std::lock_guard<CRecursiveLock> lock(m_unitController->AudioLock);
     const float host = m_unitController->m_fs;
+    Limiter.Init(host);
     // Within 1% (17 cents) of 44.1 kHz the host's rate plays unconverted.
     m_conv_in_use = std::fabs(m_FS - host) > 0.01f * m_FS;
     if (m_conv_in_use) {
@@ -333,6 +336,9 @@ void CEngine::ProcessSpan(int hostOffset, int hostFrames, int& eventCursor)
         count = hostFrames;
         m_conv_rout.Act(m_conv_prout, 1, N, m_pAudioOut[1] + hostOffset, 1, count);
     }
+    // At the host's rate: the rate converter's ringing would lift held
+    // peaks by up to 0.6 dB again.
+    Limiter.Act(m_pAudioOut[0] + hostOffset, m_pAudioOut[1] + hostOffset, hostFrames);
 }
 
 void CEngine::RunSubBlocks(float* in, float* outL, float* outR, int N, double ratio, uint64_t spanTime,

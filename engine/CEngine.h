@@ -7,7 +7,9 @@
 // gate, keys and pitch tracking, pan position, voice, arpeggio gate,
 // voice/dry mix, distortion, pan-chorus, delay, reverb, pass-through, auto
 // gain. After the sub-blocks: meters, modal fade, the invalid-output guard,
-// the tape hook and the output gain.
+// the tape hook, the output gain, the rate conversion back and, at the
+// host's rate, the peak limiter (-1 dBFS, 64 host frames of look-ahead, so
+// the whole output lies that much later).
 //
 // An input sample that carries no signal (dsp/base/BadSamples.h) becomes
 // silence before any unit hears it; one on the first frame silences the
@@ -30,6 +32,7 @@
 #include "dsp/voices/CDesignerSynth.h"
 #include "dsp/filters/CEqualizer.h"
 #include "dsp/effects/CNoiseGate.h"
+#include "dsp/effects/CPeakLimiter.h"
 #include "dsp/pitch/CPitchShifter.h"
 #include "dsp/effects/CRepeater.h"
 #include "dsp/filters/CSampleRateConverter.h"
@@ -71,8 +74,8 @@ public:
     void Clean();
     // [any non-audio thread] Silence until the clean-up has run, then Clean().
     void Reset() override;
-    // [not while active] Decides on rate conversion from the
-    // controller's m_fs.
+    // [not while active] Decides on rate conversion from the controller's
+    // m_fs, and sets the peak limiter up for that rate.
     void InitResampling();
     // [audio thread]
     void Process() override;
@@ -133,6 +136,7 @@ public:
     CAudioReverb Reverb;
     CAudioAutoGain AutoGain;
     CNoiseGate NoiseGate;
+    CPeakLimiter Limiter;               // the last stage: no sample over -1 dBFS
     CFluentSampler FluentSampler;       // the sample recorder and player (files attached by the sample library)
     CTapeSink* audiowriter = nullptr; // set while a tape records
     CTapeSource* audioplayer = nullptr; // set while a tape is loaded (changed under AudioLock)

@@ -1,5 +1,6 @@
 #include "engine/Latency.h"
 
+#include "dsp/effects/CPeakLimiter.h"
 #include "dsp/filters/CSampleRateConverter.h"
 #include "sys/foundation/FourCC.h"
 
@@ -16,8 +17,8 @@ constexpr int32_t kShifterUnisonLag = 1433;
 // NATURAL shifted (to keys, to a scale, to other registers): the median of
 // sung onsets over all those settings, 25.5 ms; half of them 21 to 32 ms.
 constexpr int32_t kShifterLag = 1125;
-// ROBOT's band envelopes behind sung onsets (median 6.8 ms, 4 to 11 ms).
-constexpr int32_t kRobotLag = 298;
+// ROBOT's band envelopes behind sung onsets (median 4.9 ms, 2.5 to 8 ms).
+constexpr int32_t kRobotLag = 218;
 // BREATH's and DESIGNER's band envelopes behind sung onsets (median 6.3 ms,
 // 2 to 11 ms).
 constexpr int32_t kVocoderLag = 276;
@@ -55,14 +56,17 @@ int32_t VoiceLagFrames(const CSettings& settings)
 
 int32_t UnitLatencyFrames(const CSettings& settings, double hostRate)
 {
+    // The output's peak limiter looks ahead the same host frames for every
+    // voice.
+    const int32_t limiter = CPeakLimiter::kLatency;
     const double lag = VoiceLagFrames(settings);
     if (!(hostRate > 0) || !std::isfinite(hostRate))
-        return static_cast<int32_t>(lag);
+        return static_cast<int32_t>(lag) + limiter;
     // The engine converts only when the rates differ by more than 1 %.
     if (std::fabs(hostRate - kEngineRate) <= 0.01 * kEngineRate)
-        return static_cast<int32_t>(std::lround(lag * hostRate / kEngineRate));
+        return static_cast<int32_t>(std::lround(lag * hostRate / kEngineRate)) + limiter;
     const double converter = CSampleRateConverter::kLatency;
-    return static_cast<int32_t>(std::lround(converter + (lag + converter) * hostRate / kEngineRate));
+    return static_cast<int32_t>(std::lround(converter + (lag + converter) * hostRate / kEngineRate)) + limiter;
 }
 
 } // namespace lw

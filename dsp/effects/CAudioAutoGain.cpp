@@ -47,7 +47,13 @@ void CAudioAutoGain::Act(const float* inL, const float* inR, float* outL, float*
         const double d = peak - inv;
         inv += d * (d > 0.0 ? 0.1 : 0.0005);
         const float target = std::min(kTargetLevel / static_cast<float>(inv + 0.01), m_maxgain);
-        gain += (target - gain) * 0.05f;
+        // Down at once, up smoothly: a gain that eased down too would let
+        // each louder period of a voice's onset through at the quieter
+        // period's gain, some 2 dB over the target.
+        if (target < gain)
+            gain = target;
+        else
+            gain += (target - gain) * 0.05f;
         // Single precision stalls one step short of a steady target; landing
         // on it exactly makes a settled unit gain a true pass-through.
         if (std::fabs(target - gain) <= 1e-6f * std::fabs(target))

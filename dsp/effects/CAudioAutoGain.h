@@ -1,8 +1,9 @@
 #pragma once
 // Output auto gain: raises quiet output towards a fixed level (peak envelope
-// near 0.7), never above the maximum gain the user allows, and hard-limits
-// the result to +-1. The input envelope starts high so that after a reset
-// the gain rises from 0 instead of jumping. Render thread.
+// near 0.7), never above the maximum gain the user allows, turns louder
+// output down to it the moment its envelope rises (and back up smoothly),
+// and hard-limits the result to +-1. The input envelope starts high so that
+// after a reset the gain rises from 0 instead of jumping. Render thread.
 
 namespace lw {
 

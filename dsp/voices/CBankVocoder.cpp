@@ -20,6 +20,15 @@ constexpr double kTap[12] = {0.18164,    0.16791,     0.13155,    0.084615,   0.
 
 inline float Flush(float v) { return std::fabs(v) < 1e-20f ? 0.0f : v; }
 
+// The narrowest a band's filter gets (its coefficient per decimated sample,
+// about 40 Hz wide): a quarter octave below 260 Hz would be narrower and ring
+// up for 40 to 70 ms, so the low bands would speak well after the high ones.
+constexpr float kMinBandWidth = 0.0045f;
+// The fast attack reads a band's level near the tops of its beating
+// harmonics, some 2 dB above the slow one: -2 dB keeps ROBOT at the voice's
+// level.
+constexpr float kBandLevel = 0.79f;
+
 // Rounds halves up, so that o + Nearest(shift) == Nearest(o + shift) for
 // every band o: the fraction left over has the same sign for all bands.
 inline int Nearest(float x) { return static_cast<int>(std::floor(x + 0.5f)); }
@@ -237,7 +246,12 @@ void CBankVocoder::Act_Bank(const float* in, float* out, int n, bool commit, flo
     for (int idx = 0; idx < nf; ++idx) {
         const int o = ascending ? idx : nf - 1 - idx;
         const int prev = idx == 0 ? -1 : (ascending ? o - 1 : o + 1);
-        const float attack = m_pause ? 0.0f : m_w[o];
+        // The envelope rises four times faster than the band's filter: the
+        // complex filter's magnitude carries no rectifier ripple to smooth,
+        // and an attack as slow as the filter would double its lag; an
+        // instant one would let the beating of two harmonics in a wide low
+        // band through as roughness.
+        const float attack = m_pause ? 0.0f : std::min(1.0f, 4 * std::max(m_w[o], kMinBandWidth));
         const float release = m_pause ? 0.0f : m_w[o] * m_slewfactor;
         const int w = o + k;
         float nb = 0, nbStep = 0;
@@ -249,9 +263,9 @@ void CBankVocoder::Act_Bank(const float* in, float* out, int n, bool commit, flo
 
         float c = Flush(m_c[o]), s = Flush(m_s[o]), c2 = Flush(m_c2[o]), s2 = Flush(m_s2[o]);
         float r = Flush(m_r[o]), zz = Flush(m_zz[o]);
-        const float U = 2 * m_w[o];
+        const float U = 2 * std::max(m_w[o], kMinBandWidth);
         const float dc = m_dc[o], ds = m_ds[o];
-        const float gain = m_v[o] / 32768.0f;
+        const float gain = kBandLevel * m_v[o] / 32768.0f;
         int counter = tstrobo;
         double S0 = 0, S1 = 0;
         for (int i = 0; i < n; ++i) {

@@ -132,13 +132,15 @@ TEST(BadInput, EveryVoiceWithEveryEffectSoundsWithinAFifthOfASecondAfterAnyBadVa
 TEST(BadInput, ABadSampleCostsOnlyItself)
 {
     const auto in = lwtest::Sine(440, kRate, kRate);
-    constexpr size_t kAt = kRate / 2 + 77, kPanDelay = 20;
+    // The pan-chorus's centre (20 samples) and the output limiter's
+    // look-ahead hold the dry voice back.
+    constexpr size_t kAt = kRate / 2 + 77, kOutputDelay = 20 + CPeakLimiter::kLatency;
     for (float bad : {kNaN, kInf, 1e30f}) {
         auto hit = in;
         hit[kAt] = bad;
         const auto dry = [](CEngineController& c) { c.Settings.VoiceVocoderMix = 0; };
         const auto a = RenderBusy("robo", dry, in), b = RenderBusy("robo", dry, hit);
         for (size_t i = kRate / 4; i < in.size(); ++i)
-            ASSERT_EQ(b[i], i == kAt + kPanDelay ? 0.0f : a[i]) << "sample " << i << " with " << bad;
+            ASSERT_EQ(b[i], i == kAt + kOutputDelay ? 0.0f : a[i]) << "sample " << i << " with " << bad;
     }
 }

@@ -31,8 +31,9 @@ void Settle(EngineHarness& h, const std::vector<float>& in)
 } // namespace
 
 // The pan-chorus holds the centred voice 20 samples back (its panning is an
-// inter-channel delay of up to +-20 samples around that point).
-constexpr size_t kPanDelay = 20;
+// inter-channel delay of up to +-20 samples around that point), and the
+// output limiter's look-ahead holds the whole output back once more.
+constexpr size_t kOutputDelay = 20 + CPeakLimiter::kLatency;
 
 TEST(Engine, DryPathReachesBothChannelsUnchanged)
 {
@@ -44,8 +45,8 @@ TEST(Engine, DryPathReachesBothChannelsUnchanged)
     ASSERT_EQ(l.size(), in.size());
     // Once the noise gate has opened and the auto gain has risen to 1.
     for (size_t i = 22050; i < in.size(); ++i) {
-        ASSERT_FLOAT_EQ(l[i], in[i - kPanDelay]) << i;
-        ASSERT_FLOAT_EQ(r[i], in[i - kPanDelay]) << i;
+        ASSERT_FLOAT_EQ(l[i], in[i - kOutputDelay]) << i;
+        ASSERT_FLOAT_EQ(r[i], in[i - kOutputDelay]) << i;
     }
 }
 
@@ -155,9 +156,9 @@ TEST(Engine, EventsApplyBeforeTheSubBlockThatContainsThem)
     h.AddParameterEvent(1000 + 150, "VoMi", 0.0f);
     h.AddParameterEvent(1000 + 301, "DeMi", 0.7f); // after the end of the call
     h.Call(in.data(), 300, 1000, l, r);
-    for (size_t i = kPanDelay; i < 100 + kPanDelay; ++i)
+    for (size_t i = kOutputDelay; i < 100 + kOutputDelay; ++i)
         ASSERT_EQ(l[i], 0.0f) << i;
-    for (size_t i = 100 + kPanDelay; i < 300; ++i)
+    for (size_t i = 100 + kOutputDelay; i < 300; ++i)
         ASSERT_FLOAT_EQ(l[i], 0.25f) << i;
     EXPECT_EQ(h.unit->Settings.Delay_Mix, 0.0f);
     EXPECT_NEAR(h.unit->State.engine_time - timeBefore, 300 / 44100.0, 1e-12);
@@ -201,8 +202,9 @@ TEST(Engine, PassThroughFadesOutToExactlyZero)
     h.unit->State.MicThru = false;
     h.Render(in, 512, l, r);
     EXPECT_EQ(h.unit->State.thrumix, 0.0f);
-    // Coefficient 0.01 per sample: after 100 samples about a third remains.
-    EXPECT_NEAR(l[100] / 0.5, std::pow(0.99, 100), 0.01);
+    // Coefficient 0.01 per sample: after 100 samples about a third remains
+    // (heard the limiter's look-ahead later).
+    EXPECT_NEAR(l[100 + CPeakLimiter::kLatency] / 0.5, std::pow(0.99, 100), 0.01);
 }
 
 TEST(Engine, TapePlaybackFadesTheEngineOut)

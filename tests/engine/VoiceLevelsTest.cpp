@@ -1,5 +1,6 @@
 // Levels a mix engineer relies on: the NATURAL voice at unison gives the
-// voice back at its own level, and no voice leaves a DC offset.
+// voice back at its own level, no voice leaves a DC offset, and DESIGNER
+// leaves headroom of its own.
 
 #include "engine/CEngine.h"
 #include "support/EngineHarness.h"
@@ -159,4 +160,51 @@ TEST(VoiceLevels, NoDcOffsetAtTheOutput)
         ASSERT_GT(rms, 0.01) << c.sound;
         EXPECT_LT(std::fabs(Dc(l)), 1e-4) << c.sound << " (RMS " << rms << ")";
     }
+}
+
+// DESIGNER on steady vowels peaking at -6 dBFS (the voice held on one note,
+// where the band envelopes settle at their highest) stays under -1 dBFS by
+// its own levels: the output's peak limiter never has to turn it down. The
+// plain DESIGNER voice and every factory DESIGNER preset, on a low and a
+// middle voice.
+TEST(VoiceLevels, DesignerOnSteadyVowelsStaysUnderMinusOneDbfsWithoutTheLimiter)
+{
+    const char* sounds[] = {"", "DESIGNER SAW LEAD", "DESIGNER SQUARE BASS", "DESIGNER SINE CHOIR", "DESIGNER NOISE SYNTH"};
+    for (double f0 : {130.0, 220.0}) {
+        const auto vowels = lwtest::SteadyVowels(kFs, f0, -6);
+        for (const char* preset : sounds) {
+            EngineHarness h;
+            if (*preset)
+                ASSERT_TRUE(h.unit->presetItemSelectWithName(preset)) << preset;
+            else
+                h.unit->Settings.Voice_Mode = FourCC("desi");
+            std::vector<float> l, r;
+            h.Render(vowels, 256, l, r);
+            const double peak = lwtest::Db(std::max(lwtest::Peak(l), lwtest::Peak(r)));
+            const double reduction = -lwtest::Db(h.engine().Limiter.LowestGain());
+            const char* name = *preset ? preset : "DESIGNER";
+            std::printf("[levels] %-22s vowels at %3.0f Hz: peak %+6.2f dBFS, limiter %.2f dB\n", name, f0, peak, reduction);
+            EXPECT_LE(peak, -1.0 + 1e-4) << name << " at " << f0 << " Hz";
+            EXPECT_LE(reduction, 0.01) << name << " at " << f0 << " Hz";
+        }
+    }
+}
+
+// A voice 8 dB too hot, through the dry voice and a vocoder, leaves the unit
+// at or under -1 dBFS at every host rate: the limit holds after the rate
+// converter too, whose ringing would lift the peaks again.
+TEST(VoiceLevels, NoSampleLeavesOverMinusOneDbfsAtAnyHostRate)
+{
+    for (float rate : {44100.0f, 48000.0f, 96000.0f})
+        for (const char* voice : {"natu", "robo"}) {
+            auto hot = lwtest::VoicedPhrase(rate, -10);
+            EngineHarness h(rate);
+            Natural(h.unit->Settings, true, 48);
+            h.unit->Settings.Voice_Mode = FourCC(voice);
+            std::vector<float> l, r;
+            h.Render(hot, 256, l, r);
+            const double peak = lwtest::Db(std::max(lwtest::Peak(l), lwtest::Peak(r)));
+            std::printf("[levels] %s at %.0f Hz, a voice at -10 dBFS RMS: peak %+6.2f dBFS\n", voice, rate, peak);
+            EXPECT_LE(peak, -1.0 + 1e-4) << voice << " at " << rate << " Hz";
+        }
 }

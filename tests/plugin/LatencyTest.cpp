@@ -67,13 +67,14 @@ TEST(Latency, ReportedAgreesWithTheOutputWithinOneBlock)
     }
 }
 
-TEST(Latency, FollowsTheVoiceAndIsNoneForTheCarrierAlone)
+// The output's peak limiter looks 64 frames ahead whatever the voice plays.
+TEST(Latency, FollowsTheVoiceAndIsTheLimitersAloneForTheCarrierAlone)
 {
     AUTestHost h("aufx");
     ASSERT_TRUE(h.unit);
     ASSERT_EQ(h.Start(44100.0), 0);
     h.Parameter("Voco")->setValue(4); // DESIGNER TEST does not hear the input
-    EXPECT_EQ(h.unit->latency(), 0.0);
+    EXPECT_NEAR(h.unit->latency(), 64 / 44100.0, 1e-9);
     h.Parameter("Voco")->setValue(0);
-    EXPECT_NEAR(h.unit->latency(), 1125 / 44100.0, 1e-9); // NATURAL on a key: the shifter moves
+    EXPECT_NEAR(h.unit->latency(), (1125 + 64) / 44100.0, 1e-9); // NATURAL on a key: the shifter moves
 }

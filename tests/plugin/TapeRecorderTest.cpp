@@ -4,6 +4,7 @@
 // output; the library's operations; AAC export with progress and cancel; a
 // crash in the middle of a tape; a full disk.
 
+#include "dsp/effects/CPeakLimiter.h"
 #include "media/CReadAudioFile.h"
 #include "plugin/CGlobals.h"
 #include "storage/CFiles.h"
@@ -81,7 +82,8 @@ std::vector<float> ReadStereo(const std::string& path, double& rate)
 } // namespace
 
 // Ten minutes at 64-frame blocks, rendered on a thread of its own while the
-// main thread runs the controller: the tape is the output, sample for sample.
+// main thread runs the controller: the tape is the output, sample for sample
+// (the output the limiter's look-ahead later).
 TEST(TapeRecorder, TenMinutesAreTheOutputSampleForSampleWithoutAllocationOrFileCalls)
 {
     AppUnit u(64);
@@ -96,6 +98,9 @@ TEST(TapeRecorder, TenMinutesAreTheOutputSampleForSampleWithoutAllocationOrFileC
     const std::string ID = *u.c().Settings.Tape_ID;
 
     constexpr int64_t kFrames = 600 * 44100 / 64 * 64; // ten minutes, in whole blocks
+    // The tape is taken before the output's peak limiter, whose look-ahead
+    // holds the output this many frames behind it.
+    constexpr int64_t kLookAhead = CPeakLimiter::kLatency;
     Fnv expected;
     long allocations = 0;
     std::atomic<bool> done{false};
@@ -116,6 +121,8 @@ TEST(TapeRecorder, TenMinutesAreTheOutputSampleForSampleWithoutAllocationOrFileC
             allocations += lwtest::StopCountingAllocations();
             ASSERT_EQ(status, 0);
             for (int i = 0; i < 64; ++i) {
+                if (pos + i < kLookAhead)
+                    continue;
                 expected.Add(Stored(left[static_cast<size_t>(i)]));
                 expected.Add(Stored(right[static_cast<size_t>(i)]));
             }
@@ -149,7 +156,8 @@ TEST(TapeRecorder, TenMinutesAreTheOutputSampleForSampleWithoutAllocationOrFileC
     while (f.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(piece.size() * 2)) || f.gcount() > 0) {
         const auto n = static_cast<size_t>(f.gcount() / 2);
         for (size_t i = 0; i < n; ++i)
-            got.Add(piece[i]);
+            if (samples + static_cast<int64_t>(i) < 2 * (kFrames - kLookAhead))
+                got.Add(piece[i]);
         samples += static_cast<int64_t>(n);
     }
     EXPECT_EQ(samples, 2 * kFrames);

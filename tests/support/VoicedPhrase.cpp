@@ -120,6 +120,46 @@ std::vector<float> VoicedPhrase(double fs, double rmsDb)
     return x;
 }
 
+std::vector<float> SteadyVowels(double fs, double f0, double peakDb)
+{
+    const double formants[][3] = {{730, 1090, 2440}, {530, 1840, 2480}, {270, 2290, 3010}, {570, 840, 2410}, {300, 870, 2240}};
+    std::vector<float> x;
+    double phase = 0, tilt1 = 0, tilt2 = 0;
+    for (const auto& f : formants) {
+        Resonator formant[3];
+        formant[0].Set(f[0], 80, fs);
+        formant[1].Set(f[1], 100, fs);
+        formant[2].Set(f[2], 150, fs);
+        const size_t n = static_cast<size_t>(0.8 * fs);
+        for (size_t i = 0; i < n; ++i) {
+            const double t = static_cast<double>(i) / fs;
+            phase += f0 / fs;
+            double pulse = 0;
+            if (phase >= 1) {
+                phase -= 1;
+                pulse = 1;
+            }
+            tilt1 += 0.014 * (pulse - tilt1);
+            tilt2 += 0.014 * (tilt1 - tilt2);
+            const double v = formant[0].Step(tilt2) + 0.5 * formant[1].Step(tilt2) + 0.25 * formant[2].Step(tilt2);
+            const double envelope = std::clamp(std::min(t / 0.04, (0.8 - t) / 0.06), 0.0, 1.0);
+            x.push_back(static_cast<float>(v * envelope));
+        }
+        x.insert(x.end(), static_cast<size_t>(0.1 * fs), 0.0f);
+    }
+    double x1 = 0, y1 = 0;
+    for (float& v : x) {
+        const double y = v - x1 + 0.997 * y1;
+        x1 = v;
+        y1 = y;
+        v = static_cast<float>(y);
+    }
+    const double scale = std::pow(10.0, peakDb / 20) / Peak(x);
+    for (float& v : x)
+        v = static_cast<float>(v * scale);
+    return x;
+}
+
 double SpectralCentroid(const std::vector<float>& x, double fs)
 {
     // A DFT on a coarse grid is enough for a centroid: 25 Hz steps to 10 kHz.

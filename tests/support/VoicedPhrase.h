@@ -15,6 +15,12 @@ namespace lwtest {
 // whole phrase, pauses included).
 std::vector<float> VoicedPhrase(double fs, double rmsDb);
 
+// The five vowels /a/ /e/ /i/ /o/ /u/ sung at one steady pitch f0, each for
+// 0.8 seconds with 0.1 seconds of silence after it, the same glottal source
+// and formants as the phrase's; scaled so that the highest sample lies at
+// peakDb (dBFS).
+std::vector<float> SteadyVowels(double fs, double f0, double peakDb);
+
 // Power-weighted mean frequency of the spectrum (Hz).
 double SpectralCentroid(const std::vector<float>& x, double fs);
 

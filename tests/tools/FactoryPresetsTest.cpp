@@ -1,9 +1,11 @@
-// Every factory preset played on a sung phrase at a singer's level (-18 dBFS
-// RMS): none clips, none is silent, and all sound within 6 dB of each other.
-// Prints the table of levels.
+// Every factory preset played on a phrase with a voice's spectrum at a
+// singer's level (-18 dBFS RMS, peaks at -0.85 dBFS): none goes over -1 dBFS
+// or cuts its wave flat, none is silent, and all sound within 6 dB of each
+// other. Prints the table of levels.
 
 #include "support/RenderFixture.h"
 #include "support/Signals.h"
+#include "support/VoicedPhrase.h"
 
 #include <gtest/gtest.h>
 
@@ -11,37 +13,27 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <numbers>
 #include <sstream>
 
 namespace {
 
 constexpr int kFs = 44100;
 
-// Ten sung notes with vibrato, each a harmonic tone under a soft envelope,
-// with short breaths between.
-std::vector<float> SungPhrase()
+// -1 dBFS and a hair for the file's rounding: the output's ceiling.
+constexpr float kCeiling = 0.8923f;
+
+// The longest run of consecutive samples of one magnitude above -6 dBFS: a
+// wave cut flat by a hard clip somewhere in the chain (one such sample is a
+// peak, two can happen by chance).
+size_t LongestFlatTop(const std::vector<float>& x)
 {
-    const double notes[] = {220, 247, 262, 294, 330, 294, 262, 247, 220, 196};
-    std::vector<float> x;
-    for (double f : notes) {
-        const size_t n = static_cast<size_t>(0.45 * kFs);
-        double phase = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const double t = static_cast<double>(i) / kFs;
-            phase += 2 * std::numbers::pi * f * (1 + 0.01 * std::sin(2 * std::numbers::pi * 5.5 * t)) / kFs;
-            double s = 0;
-            for (int k = 1; k < 25 && k * f < 8000; ++k)
-                s += std::sin(k * phase) / std::pow(k, 1.2);
-            const double envelope = std::clamp(std::min(t / 0.03, (0.45 - t) / 0.05), 0.0, 1.0);
-            x.push_back(static_cast<float>(s * envelope));
-        }
-        x.insert(x.end(), static_cast<size_t>(0.08 * kFs), 0.0f);
+    size_t longest = 0, run = 0;
+    for (size_t i = 1; i < x.size(); ++i) {
+        const float a = std::fabs(x[i]), b = std::fabs(x[i - 1]);
+        run = a > 0.5f && std::fabs(a - b) <= 1e-6f * a ? run + 1 : 0;
+        longest = std::max(longest, run + 1);
     }
-    const auto scale = static_cast<float>(0.126 / lwtest::Rms(x));
-    for (float& v : x)
-        v *= scale;
-    return x;
+    return longest;
 }
 
 } // namespace
@@ -65,18 +57,20 @@ TEST_F(FactoryPresets, EachSoundsWithinSixDecibelsOfTheOthersWithoutClipping)
     for (const char* start : {"CYLON SILVER", "CYLON BY YOUR COMMAND"})
         EXPECT_NE(std::find(names.begin(), names.end(), start), names.end()) << start;
 
-    const std::string in = WriteMono("sung.wav", SungPhrase(), kFs);
+    const std::string in = WriteMono("voice.wav", lwtest::VoicedPhrase(kFs, -18), kFs);
     double loudest = -200, quietest = 200;
     std::string loudestName, quietestName;
-    std::printf("[presets] %-24s %9s %7s\n", "preset", "RMS dBFS", "peak");
+    std::printf("[presets] %-24s %9s %10s %5s\n", "preset", "RMS dBFS", "peak dBFS", "flat");
     for (const std::string& name : names) {
         const std::string out = Path("out.wav");
         ASSERT_EQ(Run("-q --tail 1 --preset '" + name + "' " + in + " " + out, err), 0) << name << ": " << err;
         const auto audio = Read(out);
         const float peak = lwtest::Peak(audio.samples);
         const double level = lwtest::Db(lwtest::Rms(audio.samples));
-        std::printf("[presets] %-24s %9.1f %7.2f\n", name.c_str(), level, static_cast<double>(peak));
-        EXPECT_LT(peak, 0.99f) << name << " clips";
+        const size_t flat = std::max(LongestFlatTop(Channel(audio, 0)), LongestFlatTop(Channel(audio, 1)));
+        std::printf("[presets] %-24s %9.1f %10.2f %5zu\n", name.c_str(), level, lwtest::Db(peak), flat);
+        EXPECT_LE(peak, kCeiling) << name << " goes over -1 dBFS";
+        EXPECT_LE(flat, 2u) << name << " clips";
         EXPECT_GT(level, -30.0) << name << " is all but silent";
         if (level > loudest)
             loudest = level, loudestName = name;

@@ -1,6 +1,7 @@
 // larkwell-render with presets, MIDI files and automation, driven as a user
 // would: files in, files out, exit codes, the printed event schedule.
 
+#include "dsp/effects/CPeakLimiter.h"
 #include "support/RenderFixture.h"
 #include "support/Signals.h"
 #include "sys/archive/PlistXml.h"
@@ -70,8 +71,9 @@ std::vector<uint8_t> SmallSong()
 // In arpeggio mode with no key latched the arpeggiator's gate stays closed
 // and the voice is silent, so the output is the dry share
 // (1 - VoiceVocoderMix) of the input: the automated mix shows exactly when it
-// lands. The centred pan holds everything 20 samples back.
-constexpr size_t kPanDelay = 20;
+// lands. The centred pan holds everything 20 samples back, the output
+// limiter's look-ahead 64 more.
+constexpr size_t kOutputDelay = 20 + CPeakLimiter::kLatency;
 
 TEST_F(RenderEvents, AutomationAppliesAtItsTime)
 {
@@ -87,12 +89,12 @@ TEST_F(RenderEvents, AutomationAppliesAtItsTime)
         }
     // The engine applies an event before the 128-frame sub-block that ends
     // at or after it.
-    EXPECT_GT(first, 22050u - 128 + kPanDelay);
-    EXPECT_LE(first, 22050u + kPanDelay);
-    EXPECT_GE(last, 33075u - 128 + kPanDelay);
-    EXPECT_LT(last, 33075u + kPanDelay);
-    for (size_t i = 22050 + kPanDelay; i < 33075 - 128; ++i)
-        ASSERT_EQ(x[i], input[i - kPanDelay]) << i;
+    EXPECT_GT(first, 22050u - 128 + kOutputDelay);
+    EXPECT_LE(first, 22050u + kOutputDelay);
+    EXPECT_GE(last, 33075u - 128 + kOutputDelay);
+    EXPECT_LT(last, 33075u + kOutputDelay);
+    for (size_t i = 22050 + kOutputDelay; i < 33075 - 128; ++i)
+        ASSERT_EQ(x[i], input[i - kOutputDelay]) << i;
 }
 
 TEST_F(RenderEvents, ExportedPresetRestoresTheRender)
@@ -120,7 +122,7 @@ TEST_F(RenderEvents, ExportedPresetRestoresTheRender)
     const auto c = Left(Path("c.wav"));
     ASSERT_EQ(c.size(), input.size());
     for (size_t i = 22050; i < c.size(); ++i) // the dry input, once gate and auto gain have settled
-        ASSERT_EQ(c[i], input[i - kPanDelay]) << i;
+        ASSERT_EQ(c[i], input[i - kOutputDelay]) << i;
 
     // A hand-written preset needs only the version and its sections.
     CPlist handmade;

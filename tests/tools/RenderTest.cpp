@@ -1,5 +1,6 @@
 // larkwell-render driven as a user would: files in, files out, exit codes.
 
+#include "dsp/effects/CPeakLimiter.h"
 #include "support/RenderFixture.h"
 #include "support/Signals.h"
 #include "sys/codec/AudioFile.h"
@@ -28,11 +29,13 @@ TEST_F(RenderTest, DryPathReachesBothChannels)
     ASSERT_EQ(out.sampleRate, 44100);
     ASSERT_EQ(out.Frames(), in.size());
     // Once the noise gate has opened and the auto gain has risen to 1, the
-    // input comes through unchanged, 20 samples late (the centred pan).
+    // input comes through unchanged, 20 samples late (the centred pan) and
+    // the output limiter's look-ahead later still.
+    const size_t delay = 20 + CPeakLimiter::kLatency;
     for (int c = 0; c < 2; ++c) {
         const auto x = Channel(out, c);
         for (size_t i = 22050; i < x.size(); ++i)
-            ASSERT_FLOAT_EQ(x[i], in[i - 20]) << "channel " << c << " frame " << i;
+            ASSERT_FLOAT_EQ(x[i], in[i - delay]) << "channel " << c << " frame " << i;
     }
 }
 

@@ -2,6 +2,7 @@
 // records, and exported: the WAV is the output in 16 bits, sample for
 // sample; the AAC file decodes to the same length and level.
 
+#include "dsp/effects/CPeakLimiter.h"
 #include "media/CReadAudioFile.h"
 #include "support/RenderFixture.h"
 #include "support/Signals.h"
@@ -42,9 +43,12 @@ TEST_F(TapeOut, TheWavTapeIsTheOutputInSixteenBits)
     ASSERT_EQ(tape.channels, 2);
     ASSERT_EQ(tape.sampleRate, 44100);
     ASSERT_EQ(tape.Frames(), out.Frames());
+    // The tape is taken before the output limiter, whose look-ahead holds the
+    // output that many frames behind it.
+    const size_t ahead = 2 * lw::CPeakLimiter::kLatency;
     size_t differ = 0;
-    for (size_t i = 0; i < out.samples.size(); ++i) {
-        const float x = std::clamp(out.samples[i], -1.0f, 1.0f);
+    for (size_t i = 0; i + ahead < out.samples.size(); ++i) {
+        const float x = std::clamp(out.samples[i + ahead], -1.0f, 1.0f);
         differ += std::lround(tape.samples[i] * 32768.0f) != static_cast<long>(x * 32767.0f);
     }
     EXPECT_EQ(differ, 0u);

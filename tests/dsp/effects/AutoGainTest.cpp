@@ -143,3 +143,23 @@ TEST(CAudioAutoGain, InterleavedFramesMatchPlainBuffers)
         ASSERT_EQ(inter[2 * i + 1], r[i]) << i;
     }
 }
+
+// A voice's onset: a train of smooth pulses at 130 Hz (each 1.8 ms, as a
+// formant rings) growing over 40 ms to 2.5 times the target, the gain at 1. Each louder pulse is turned down as
+// it comes, so none passes more than 1 dB over the 0.7 target.
+TEST(CAudioAutoGain, AGrowingOnsetIsTurnedDownAsItComes)
+{
+    CAudioAutoGain g;
+    g.Set(1.0f);
+    std::vector<float> l(22050, 0.0f);
+    const size_t period = 339, rise = 1764;
+    for (size_t i = 0; i < l.size(); ++i) {
+        const size_t phase = i % period;
+        const float s = std::sin(static_cast<float>(phase) * 3.1415927f / 80);
+        const float pulse = phase < 80 ? s * s : 0.0f;
+        l[i] = 1.75f * std::min(1.0f, static_cast<float>(i) / rise) * pulse;
+    }
+    std::vector<float> r = l;
+    Through(g, l, r);
+    EXPECT_LE(20 * std::log10(Peak(l, 0) / 0.7), 1.0);
+}
