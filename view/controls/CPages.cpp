@@ -96,19 +96,12 @@ void CPages::syncVisualValueFrom(CView* source)
 
 bool CPages::KeyDown(const ui::UIKeyPress& key)
 {
-    using ui::UIKey;
     const int p = page();
     if (p < 0 || !m_scrollView || m_scrollView->IsDragging())
         return false;
-    int to = p;
-    switch (key.key) {
-    case UIKey::Left: case UIKey::Up: case UIKey::PageUp: to = p - 1; break;
-    case UIKey::Right: case UIKey::Down: case UIKey::PageDown: to = p + 1; break;
-    case UIKey::Home: to = 0; break;
-    case UIKey::End: to = m_numPages - 1; break;
-    default: return false;
-    }
-    to = std::clamp(to, 0, m_numPages - 1);
+    const int to = PageForKey(key, p, m_numPages);
+    if (to < 0)
+        return false;
     if (m_dots)
         m_dots->setNumPages(kPageKeep, to, kPageKeep);
     m_scrollView->SetContentOffset({static_cast<double>(m_xsize) * to, 0}, true);

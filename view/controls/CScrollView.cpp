@@ -200,4 +200,18 @@ void CScrollView::ScrollWheel(double dx, double dy, bool)
     Run();
 }
 
+int PageForKey(const ui::UIKeyPress& key, int page, int numPages)
+{
+    using ui::UIKey;
+    int to = page;
+    switch (key.key) {
+    case UIKey::Left: case UIKey::Up: case UIKey::PageUp: to = page - 1; break;
+    case UIKey::Right: case UIKey::Down: case UIKey::PageDown: to = page + 1; break;
+    case UIKey::Home: to = 0; break;
+    case UIKey::End: to = numPages - 1; break;
+    default: return -1;
+    }
+    return std::clamp(to, 0, std::max(numPages - 1, 0));
+}
+
 } // namespace lw

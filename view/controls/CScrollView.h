@@ -21,6 +21,8 @@
 #include "sys/foundation/CTime.h"
 #include "sys/ui/UIView.h"
 
+#include "sys/ui/UIKeys.h"
+
 namespace lw {
 
 class CScrollView : public ui::UIView {
@@ -73,5 +75,9 @@ private:
     int m_wheelQuiet = -1; // frames since the last fractional wheel turn
     std::shared_ptr<CTime::Timer> m_timer;
 };
+
+// The page a paging key moves to from page, within numPages (arrows and
+// Page Up/Down one page, Home and End to the ends); -1 for any other key.
+int PageForKey(const ui::UIKeyPress& key, int page, int numPages);
 
 } // namespace lw
