@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,8 +42,10 @@ protected:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // The process id keeps two checkouts' runs of the same test, at the
+        // same time on one machine, out of each other's files.
         dir = std::filesystem::path(::testing::TempDir())
-            / (std::string("lwrender-") + info->test_suite_name() + "-" + info->name());
+            / (std::string("lwrender-") + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
