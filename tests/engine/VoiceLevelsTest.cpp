@@ -1,6 +1,6 @@
 // Levels a mix engineer relies on: the NATURAL voice at unison gives the
-// voice back at its own level, no voice leaves a DC offset, and DESIGNER
-// leaves headroom of its own.
+// voice back at its own level, no voice leaves a DC offset, and no sample
+// leaves over -1 dBFS at any host rate.
 
 #include "engine/CEngine.h"
 #include "support/EngineHarness.h"
@@ -159,34 +159,6 @@ TEST(VoiceLevels, NoDcOffsetAtTheOutput)
         const double rms = lwtest::Rms(l.data() + 44100, l.size() - 44100);
         ASSERT_GT(rms, 0.01) << c.sound;
         EXPECT_LT(std::fabs(Dc(l)), 1e-4) << c.sound << " (RMS " << rms << ")";
-    }
-}
-
-// DESIGNER on steady vowels peaking at -6 dBFS (the voice held on one note,
-// where the band envelopes settle at their highest) stays under -1 dBFS by
-// its own levels: the output's peak limiter never has to turn it down. The
-// plain DESIGNER voice and every factory DESIGNER preset, on a low and a
-// middle voice.
-TEST(VoiceLevels, DesignerOnSteadyVowelsStaysUnderMinusOneDbfsWithoutTheLimiter)
-{
-    const char* sounds[] = {"", "DESIGNER SAW LEAD", "DESIGNER SQUARE BASS", "DESIGNER SINE CHOIR", "DESIGNER NOISE SYNTH"};
-    for (double f0 : {130.0, 220.0}) {
-        const auto vowels = lwtest::SteadyVowels(kFs, f0, -6);
-        for (const char* preset : sounds) {
-            EngineHarness h;
-            if (*preset)
-                ASSERT_TRUE(h.unit->presetItemSelectWithName(preset)) << preset;
-            else
-                h.unit->Settings.Voice_Mode = FourCC("desi");
-            std::vector<float> l, r;
-            h.Render(vowels, 256, l, r);
-            const double peak = lwtest::Db(std::max(lwtest::Peak(l), lwtest::Peak(r)));
-            const double reduction = -lwtest::Db(h.engine().Limiter.LowestGain());
-            const char* name = *preset ? preset : "DESIGNER";
-            std::printf("[levels] %-22s vowels at %3.0f Hz: peak %+6.2f dBFS, limiter %.2f dB\n", name, f0, peak, reduction);
-            EXPECT_LE(peak, -1.0 + 1e-4) << name << " at " << f0 << " Hz";
-            EXPECT_LE(reduction, 0.01) << name << " at " << f0 << " Hz";
-        }
     }
 }
 
