@@ -197,6 +197,30 @@ double Luminance(const uint8_t* p)
     return 0.2126 * lin(0) + 0.7152 * lin(1) + 0.0722 * lin(2);
 }
 
+// Calls check on every button of a layout's drawing at scale 2 that has a
+// picture of its own (the keyboard's keys aside), with its path; returns
+// how many the check counted.
+int ForEachButtonPicture(const std::string& layout, const std::function<bool(CView&, const std::string&)>& check)
+{
+    CResourceDict* resources = ScreenList::Resources(layout, 2);
+    EXPECT_NE(resources, nullptr);
+    auto root = resources ? Build(*resources) : nullptr;
+    EXPECT_NE(root, nullptr);
+    if (!root)
+        return 0;
+    int checked = 0;
+    std::function<void(CView*, std::string)> walk = [&](CView* v, std::string path) {
+        CView* parent = AsCView(v->Superview());
+        const bool key = parent && parent->name() == "Keys";
+        if (v->Param("Class") == "CButton" && !key && v->Image())
+            checked += check(*v, path) ? 1 : 0;
+        for (CView* c : v->subCViews())
+            walk(c, path + "|" + c->name());
+    };
+    walk(root.get(), "Screen");
+    return checked;
+}
+
 } // namespace
 
 // The design page's contrast check, measured on each button's own picture:
@@ -206,32 +230,20 @@ TEST(ScreenDrawing, ButtonLabelsStandOutFromTheirButtons)
 {
     for (const std::string& layout : ScreenList::Layouts()) {
         SCOPED_TRACE(layout);
-        CResourceDict* resources = ScreenList::Resources(layout, 2);
-        ASSERT_NE(resources, nullptr);
-        auto root = Build(*resources);
-        ASSERT_NE(root, nullptr);
-        int checked = 0;
-        std::function<void(CView*, std::string)> walk = [&](CView* v, std::string path) {
-            CView* parent = AsCView(v->Superview());
-            const bool key = parent && parent->name() == "Keys";
-            if (v->Param("Class") == "CButton" && !key && v->Image()) {
-                const std::vector<uint8_t> px = v->Image()->RGBA();
-                std::vector<double> lum;
-                for (size_t i = 0; i + 3 < px.size(); i += 4)
-                    if (px[i + 3] > 0)
-                        lum.push_back(Luminance(&px[i]));
-                if (lum.size() > 100) {
-                    std::sort(lum.begin(), lum.end());
-                    const double body = lum[lum.size() / 2];
-                    const double ratio = std::max((lum.back() + 0.05) / (body + 0.05), (body + 0.05) / (lum.front() + 0.05));
-                    EXPECT_GE(ratio, 4.5) << path;
-                    ++checked;
-                }
-            }
-            for (CView* c : v->subCViews())
-                walk(c, path + "|" + c->name());
-        };
-        walk(root.get(), "Screen");
+        const int checked = ForEachButtonPicture(layout, [](CView& v, const std::string& path) {
+            const std::vector<uint8_t> px = v.Image()->RGBA();
+            std::vector<double> lum;
+            for (size_t i = 0; i + 3 < px.size(); i += 4)
+                if (px[i + 3] > 0)
+                    lum.push_back(Luminance(&px[i]));
+            if (lum.size() <= 100)
+                return false;
+            std::sort(lum.begin(), lum.end());
+            const double body = lum[lum.size() / 2];
+            const double ratio = std::max((lum.back() + 0.05) / (body + 0.05), (body + 0.05) / (lum.front() + 0.05));
+            EXPECT_GE(ratio, 4.5) << path;
+            return true;
+        });
         EXPECT_GT(checked, 150);
     }
 }
@@ -242,45 +254,30 @@ TEST(ScreenDrawing, NoLabelRunsOutOfItsButton)
 {
     for (const std::string& layout : ScreenList::Layouts()) {
         SCOPED_TRACE(layout);
-        CResourceDict* resources = ScreenList::Resources(layout, 2);
-        ASSERT_NE(resources, nullptr);
-        auto root = Build(*resources);
-        ASSERT_NE(root, nullptr);
-        int checked = 0;
-        std::function<void(CView*, std::string)> walk = [&](CView* v, std::string path) {
-            CView* parent = AsCView(v->Superview());
-            const bool key = parent && parent->name() == "Keys";
-            if (v->Param("Class") == "CButton" && !key && v->Image()) {
-                const ui::UIImage& img = *v->Image();
-                const std::vector<uint8_t> px = img.RGBA();
-                const int w = img.PixelWidth(), h = img.PixelHeight();
-                // Light buttons (the scale's white keys) carry dark labels;
-                // the check is for light labels on dark buttons.
-                std::vector<double> lum;
-                for (size_t i = 0; i + 3 < px.size(); i += 4)
-                    if (px[i + 3] > 0)
-                        lum.push_back(Luminance(&px[i]));
-                std::nth_element(lum.begin(), lum.begin() + lum.size() / 2, lum.end());
-                if (lum.empty() || lum[lum.size() / 2] > 0.3) {
-                    for (CView* c : v->subCViews())
-                        walk(c, path + "|" + c->name());
-                    return;
+        const int checked = ForEachButtonPicture(layout, [](CView& v, const std::string& path) {
+            const ui::UIImage& img = *v.Image();
+            const std::vector<uint8_t> px = img.RGBA();
+            const int w = img.PixelWidth(), h = img.PixelHeight();
+            // Light buttons (the scale's white keys) carry dark labels;
+            // the check is for light labels on dark buttons.
+            std::vector<double> lum;
+            for (size_t i = 0; i + 3 < px.size(); i += 4)
+                if (px[i + 3] > 0)
+                    lum.push_back(Luminance(&px[i]));
+            std::nth_element(lum.begin(), lum.begin() + lum.size() / 2, lum.end());
+            if (lum.empty() || lum[lum.size() / 2] > 0.3)
+                return false;
+            // Two pixels of edge and shadow, then four columns a label
+            // must leave free on each side.
+            int light = 0;
+            for (int y = 4; y < h - 4; ++y)
+                for (int x : {2, 3, 4, 5, w - 6, w - 5, w - 4, w - 3}) {
+                    const uint8_t* p = &px[4 * (static_cast<size_t>(y) * w + x)];
+                    light += p[3] > 128 && Luminance(p) > 0.5;
                 }
-                // Two pixels of edge and shadow, then four columns a label
-                // must leave free on each side.
-                int light = 0;
-                for (int y = 4; y < h - 4; ++y)
-                    for (int x : {2, 3, 4, 5, w - 6, w - 5, w - 4, w - 3}) {
-                        const uint8_t* p = &px[4 * (static_cast<size_t>(y) * w + x)];
-                        light += p[3] > 128 && Luminance(p) > 0.5;
-                    }
-                EXPECT_EQ(light, 0) << path;
-                ++checked;
-            }
-            for (CView* c : v->subCViews())
-                walk(c, path + "|" + c->name());
-        };
-        walk(root.get(), "Screen");
+            EXPECT_EQ(light, 0) << path;
+            return true;
+        });
         EXPECT_GT(checked, 150);
     }
 }

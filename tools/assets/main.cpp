@@ -13,6 +13,7 @@
 #include "tools/assets/IntroSounds.h"
 #include "tools/assets/NoiseLoop.h"
 #include "tools/assets/RobotBanks.h"
+#include "tools/WholeFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,24 +35,6 @@ constexpr uint32_t kRobotBanksSeed = 0x4C57524Bu;
 constexpr uint32_t kAudioSeed = 0x4C574155u;
 constexpr uint32_t kSettingsSeed = 0x4C575354u;
 
-bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes)
-{
-    // Written beside the target and renamed, so an interrupted build never
-    // leaves a half file that looks finished.
-    const fs::path tmp = path.string() + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f)
-            return false;
-        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!f)
-            return false;
-    }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    return !ec;
-}
-
 bool WriteDataSet(const fs::path& path, const CPlist& dictionary, CPacker::Mode mode, uint32_t seed)
 {
     const auto packed = CPackedDictionary::Encode(dictionary);
@@ -59,7 +42,7 @@ bool WriteDataSet(const fs::path& path, const CPlist& dictionary, CPacker::Mode 
         std::fprintf(stderr, "larkwell-make-datasets: cannot pack %s\n", path.string().c_str());
         return false;
     }
-    if (!WriteFile(path, CPacker::Pack(*packed, mode, seed))) {
+    if (!tools::WriteWholeFile(path, CPacker::Pack(*packed, mode, seed))) {
         std::fprintf(stderr, "larkwell-make-datasets: cannot write %s\n", path.string().c_str());
         return false;
     }

@@ -16,6 +16,7 @@
 // layer is the layer's own image.
 
 #include "tools/screen/SvgLayers.h"
+#include "tools/WholeFile.h"
 
 #include "sys/assets/CPackedDictionary.h"
 #include "sys/assets/CPacker.h"
@@ -36,22 +37,6 @@ constexpr uint32_t kScreenSeed = 0x4C575343u;
 // Scale 3 would add half again to every binary that embeds the data set;
 // the compositor scales the 2x images for a 3x display instead.
 constexpr int kScales[] = {1, 2};
-
-bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes)
-{
-    const fs::path tmp = path.string() + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f)
-            return false;
-        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!f)
-            return false;
-    }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    return !ec;
-}
 
 } // namespace
 
@@ -100,9 +85,9 @@ int main(int argc, char** argv)
                 std::error_code ec;
                 fs::remove_all(sub, ec);
                 fs::create_directories(sub, ec);
-                bool ok = WriteFile(sub / "Layers.txt", std::vector<uint8_t>(list.text.begin(), list.text.end()));
+                bool ok = tools::WriteWholeFile(sub / "Layers.txt", std::vector<uint8_t>(list.text.begin(), list.text.end()));
                 for (const auto& [key, png] : list.images)
-                    ok = ok && WriteFile(sub / key, png);
+                    ok = ok && tools::WriteWholeFile(sub / key, png);
                 if (!ok) {
                     std::fprintf(stderr, "larkwell-export-screen: cannot write %s\n", sub.string().c_str());
                     return 1;
@@ -111,7 +96,7 @@ int main(int argc, char** argv)
         }
     }
     const auto packed = CPackedDictionary::Encode(set);
-    if (!packed || !WriteFile(out, CPacker::Pack(*packed, CPacker::Mode::X, kScreenSeed))) {
+    if (!packed || !tools::WriteWholeFile(out, CPacker::Pack(*packed, CPacker::Mode::X, kScreenSeed))) {
         std::fprintf(stderr, "larkwell-export-screen: cannot write %s\n", out.string().c_str());
         return 1;
     }
