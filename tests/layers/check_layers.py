@@ -15,8 +15,13 @@ import sys
 
 LAYER = re.compile(r'^\s*larkwell_layer\(\s*([A-Za-z_]+)\s+(\d+)\s*\)', re.M)
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
-# Not part of the product: they may reach every layer.
+# Not part of the product: they may reach every layer. Build folders go by
+# their prefix (build, build-asan, build-fuzz ...).
 SKIP = {'build', 'tests', 'fuzz', 'bench', 'assets', 'scripts', '.git'}
+
+
+def skipped(name):
+    return name in SKIP or name.startswith('build')
 SOURCE = ('.h', '.hpp', '.cpp', '.c', '.cc')
 
 
@@ -42,10 +47,10 @@ def main(root):
     problems = []
     checked = 0
     for top in sorted(os.listdir(root)):
-        if top in SKIP or not os.path.isdir(os.path.join(root, top)):
+        if skipped(top) or not os.path.isdir(os.path.join(root, top)):
             continue
         for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
-            dirnames[:] = sorted(d for d in dirnames if d not in SKIP)
+            dirnames[:] = sorted(d for d in dirnames if not skipped(d))
             rel_dir = os.path.relpath(dirpath, root)
             sources = sorted(f for f in filenames if f.endswith(SOURCE))
             if not sources:
