@@ -41,6 +41,19 @@ struct Syllable {
     double loudness;   // stressed syllables louder, as in speech or song
 };
 
+// A microphone passes no DC; the pulses and the resonators do. A one-pole
+// high-pass at about 21 Hz (at 44.1 kHz) takes it out.
+void RemoveDc(std::vector<float>& x)
+{
+    double x1 = 0, y1 = 0;
+    for (float& v : x) {
+        const double y = v - x1 + 0.997 * y1;
+        x1 = v;
+        y1 = y;
+        v = static_cast<float>(y);
+    }
+}
+
 } // namespace
 
 std::vector<float> VoicedPhrase(double fs, double rmsDb)
@@ -106,14 +119,7 @@ std::vector<float> VoicedPhrase(double fs, double rmsDb)
     const double balance = 0.22 * Rms(x) / Rms(consonants);
     for (size_t i = 0; i < x.size(); ++i)
         x[i] = static_cast<float>(x[i] + balance * consonants[i]);
-    // A microphone passes no DC; the pulses and the resonators do.
-    double x1 = 0, y1 = 0;
-    for (float& v : x) {
-        const double y = v - x1 + 0.997 * y1;
-        x1 = v;
-        y1 = y;
-        v = static_cast<float>(y);
-    }
+    RemoveDc(x);
     const double scale = std::pow(10.0, rmsDb / 20) / Rms(x);
     for (float& v : x)
         v = static_cast<float>(v * scale);
@@ -147,13 +153,7 @@ std::vector<float> SteadyVowels(double fs, double f0, double peakDb)
         }
         x.insert(x.end(), static_cast<size_t>(0.1 * fs), 0.0f);
     }
-    double x1 = 0, y1 = 0;
-    for (float& v : x) {
-        const double y = v - x1 + 0.997 * y1;
-        x1 = v;
-        y1 = y;
-        v = static_cast<float>(y);
-    }
+    RemoveDc(x);
     const double scale = std::pow(10.0, peakDb / 20) / Peak(x);
     for (float& v : x)
         v = static_cast<float>(v * scale);
