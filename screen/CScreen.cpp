@@ -47,7 +47,7 @@ void RegisterMissingControlClasses()
 }
 
 CScreen::CScreen(CUnitController& controller, std::string layout, double scale)
-    : m_controller(controller), m_layout(std::move(layout)), m_scale(scale), m_view(std::make_shared<ui::UIView>())
+    : Texts(controller), m_controller(controller), m_layout(std::move(layout)), m_scale(scale), m_view(std::make_shared<ui::UIView>())
 {
 }
 

@@ -10,6 +10,7 @@
 
 #include "plugin/CScreenHooks.h"
 #include "screen/CLW_Gfx.h"
+#include "screen/CScreenTexts.h"
 
 #include <memory>
 #include <string>
@@ -53,6 +54,8 @@ public:
     void touchView(CView* view, int32_t phase) {}
 
     CLW_Gfx Gfx;
+    // The lens' texts, the panels and the overlay's modal state.
+    CScreenTexts Texts;
 
 private:
     CUnitController& m_controller;
