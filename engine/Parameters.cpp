@@ -2,6 +2,7 @@
 
 #include "engine/CSettings.h"
 #include "engine/CConst.h"
+#include "engine/SettingTexts.h"
 #include "engine/ValueFunctions.h"
 #include "engine/ValueTexts.h"
 
@@ -65,36 +66,73 @@ constexpr std::array<ParameterInfo, 57> MakeTable()
 constexpr std::array<ParameterInfo, 57> kTable = MakeTable();
 
 // The knobs a parameter writes unchanged: the table's rows with an address
-// (engine/Settings.def); only numbers have one.
+// (engine/Settings.def); only numbers have one. Each shows its value by the
+// law of its row's value-text column.
 struct AddressedField {
     int32_t address;
     CRelaxed<float> CSettings::*field;
+    ParameterText text;
 };
-#define LW_ADDRESSED_Number(F, Address) {FourCC(Address), &CSettings::F},
-#define LW_ADDRESSED_Bool(F, Address)
-#define LW_ADDRESSED_Whole(F, Address)
-#define LW_ADDRESSED_Unsigned(F, Address)
-#define LW_ADDRESSED_Code(F, Address)
+#define LW_ADDRESSED_Number(F, Address, Text, Lo, Hi) {FourCC(Address), &CSettings::F, {valuetext::Text, Lo, Hi}},
+#define LW_ADDRESSED_Bool(F, Address, Text, Lo, Hi)
+#define LW_ADDRESSED_Whole(F, Address, Text, Lo, Hi)
+#define LW_ADDRESSED_Unsigned(F, Address, Text, Lo, Hi)
+#define LW_ADDRESSED_Code(F, Address, Text, Lo, Hi)
 constexpr AddressedField kAddressedFields[] = {
-#define LW_SETTING(KIND, F, Default, Lo, Hi, Codes, Where, Key, Address, Group, Meaning) LW_ADDRESSED_##KIND(F, Address)
+#define LW_SETTING(KIND, F, Default, Lo, Hi, Codes, Where, Key, Address, Text, Curset, Group, Meaning) \
+    LW_ADDRESSED_##KIND(F, Address, Text, Lo, Hi)
 #include "engine/Settings.def"
 #undef LW_SETTING
 };
-#define LW_SETTING(KIND, F, Default, Lo, Hi, Codes, Where, Key, Address, Group, Meaning) \
-    static_assert(std::string_view(#KIND) == "Number" || FourCC(Address) == 0, #F ": only a number has a host parameter");
+#define LW_SETTING(KIND, F, Default, Lo, Hi, Codes, Where, Key, Address, Text, Curset, Group, Meaning) \
+    static_assert(std::string_view(#KIND) == "Number" || FourCC(Address) == 0, #F ": only a number has a host parameter"); \
+    static_assert((FourCC(Address) == 0) == (valuetext::Text.law == ValueTextLaw::Plain), \
+        #F ": a row with a host parameter names how its value is shown, a row without one shows none");
 #include "engine/Settings.def"
 #undef LW_SETTING
 
-} // namespace
+// The host sees a knob's range as its row gives it. (Numbers without a
+// parameter sit in the list with address 0.)
+constexpr bool SameRangeAsTheHost(const AddressedField& f)
+{
+    if (f.address == 0)
+        return true;
+    for (const ParameterInfo& p : kNamed)
+        if (p.address == f.address)
+            return p.minValue == f.text.lo && p.maxValue == f.text.hi;
+    return false;
+}
+constexpr bool EveryKnobHasItsRangeOnTheHost()
+{
+    for (const AddressedField& f : kAddressedFields)
+        if (!SameRangeAsTheHost(f))
+            return false;
+    return true;
+}
+static_assert(EveryKnobHasItsRangeOnTheHost(), "a parameter of the table is missing from the host's list or has another range");
 
-CRelaxed<float>* SettingsFieldOfAddress(CSettings& s, int32_t a)
+const AddressedField* Addressed(int32_t a)
 {
     if (a == 0)
         return nullptr;
     for (const AddressedField& e : kAddressedFields)
         if (e.address == a)
-            return &(s.*e.field);
+            return &e;
     return nullptr;
+}
+
+} // namespace
+
+CRelaxed<float>* SettingsFieldOfAddress(CSettings& s, int32_t a)
+{
+    const AddressedField* e = Addressed(a);
+    return e ? &(s.*e->field) : nullptr;
+}
+
+ParameterText ParameterTextOfAddress(int32_t a)
+{
+    const AddressedField* e = Addressed(a);
+    return e ? e->text : ParameterText{};
 }
 
 std::span<const ParameterInfo> ParameterTable() { return kTable; }
@@ -212,41 +250,14 @@ std::string CSettings::GetAudioUnitStringByParameterValue(uint64_t address, floa
     };
     switch (static_cast<int32_t>(address)) {
     case FourCC("Voco"): return pick(CConst::audioUnitStringsVoiceMode);
-    case FourCC("FoSh"): return DV_String(v - 0.5f, 24);
-    case FourCC("PiSh"):
-        // With pitch correction the shift moves in whole octaves.
-        return DV_String(Enable_Scale ? static_cast<float>(nearest(v)) : v, 12);
     case FourCC("PiTr"):
     case FourCC("PiCo"): return CConst::audioUnitStringsOffOn[v > 0.5f ? 1 : 0];
     case FourCC("PiGe"): return pick(CConst::audioUnitStringsPitchGear);
     case FourCC("ScSh"): return pick(CConst::audioUnitStringsScaleShift);
-    case FourCC("NoCl"):
-    case FourCC("SiCl"):
-    case FourCC("TrCl"): return ClipFlatText(v);
-    case FourCC("NoFi"):
-    case FourCC("NoMi"):
-    case FourCC("PuMi"):
-    case FourCC("PuSm"):
-    case FourCC("PuWi"):
-    case FourCC("SiHa"):
-    case FourCC("SiMi"):
-    case FourCC("TrMi"):
-    case FourCC("XPha"):
-    case FourCC("AuCl"):
-    case FourCC("AuPa"):
-    case FourCC("DeLo"):
-    case FourCC("VoMi"): return strpercent(v);
-    case FourCC("MiMi"): return SynthesisMixText(v);
-    case FourCC("TrSk"): return strpercent(LeftRightKnob(v));
-    case FourCC("AuGa"): return strip(nearest(30.0 * v), "dB");
-    case FourCC("ChMi"): return stri(nearest(100.0 * v), "%");
-    case FourCC("ChSp"): return strf(5.0f * v, "Hz");
-    case FourCC("DeMi"): return strdb(v, 50);
-    case FourCC("DeTi"): return strf2(1.99f * v * v + 0.01f, "sec");
-    case FourCC("ReMi"): return strdb(v, 30);
-    case FourCC("ReTi"): return strf(4.0f * v, "sec");
-    case FourCC("StSl"): return StroboSlewText(v);
-    default: return "";
+    default: {
+        const ParameterText t = ParameterTextOfAddress(static_cast<int32_t>(address));
+        return ValueTextOf(t.text, v, t.lo, t.hi, Enable_Scale);
+    }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The 57 host parameters: four-character addresses onto CSettings fields.
 
+#include "engine/SettingTexts.h"
 #include "sys/foundation/CRelaxed.h"
 
 #include <cstddef>
@@ -33,6 +34,13 @@ const ParameterInfo* FindParameter(uint64_t address);
 // The float setting an address writes unchanged (the knobs, not the voice,
 // pitch switches, scale shift or bands), or null.
 CRelaxed<float>* SettingsFieldOfAddress(CSettings& settings, int32_t address);
+// How the knob an address writes unchanged shows its value, with its range
+// (the row's value-text column); Plain for any other address.
+struct ParameterText {
+    ValueText text{ValueTextLaw::Plain};
+    float lo = 0, hi = 0;
+};
+ParameterText ParameterTextOfAddress(int32_t address);
 // Band index 0 ... 23 for an 'Eq' address, or -1 for any other address.
 int EqualizerBandOfAddress(uint64_t address);
 

@@ -41,11 +41,20 @@ struct StoredKey {
 };
 
 constexpr StoredKey kStoredKeys[] = {
-#define LW_SETTING(KIND, F, Default, Lo, Hi, Codes, Where, Key, Address, Group, Meaning) \
+#define LW_SETTING(KIND, F, Default, Lo, Hi, Codes, Where, Key, Address, Text, Curset, Group, Meaning) \
     StoredKey::KIND(Stored::Where, Key, &CSettings::F),
 #include "engine/Settings.def"
 #undef LW_SETTING
 };
+
+// The keys of the settings with rules of their own, as the table records
+// them: the hand-written reading and writing below spell none of them.
+namespace key {
+#define LW_SETTING(KIND, F, Default, Lo, Hi, Codes, Where, Key, Address, Text, Curset, Group, Meaning) \
+    [[maybe_unused]] constexpr const char* F = Key;
+#include "engine/Settings.def"
+#undef LW_SETTING
+} // namespace key
 
 std::string Numbered(const char* prefix, int i) { return std::string(prefix) + " " + std::to_string(i); }
 
@@ -158,8 +167,8 @@ CPlist ExportGlobals(const CSettings& s)
     WriteStored(d, s, Stored::Include);
     WriteStored(d, s, Stored::Panels);
     d.Set("Tape ID", TextValue(s.Tape_ID));
-    d.Set("Midi Channel", CPlist(s.MidiChannel));
-    d.Set("Midi Source ID", CPlist(s.MidiSourceID));
+    d.Set(key::MidiChannel, CPlist(s.MidiChannel));
+    d.Set(key::MidiSourceID, CPlist(s.MidiSourceID));
     return d;
 }
 
@@ -170,27 +179,27 @@ CPlist ExportPreset(const CSettings& s, bool all)
     d.Set("ID", TextValue(s.Preset_ID));
     d.Set("Name", TextValue(s.Preset_Name));
     d.Set("Date", TextValue(s.Preset_Date));
-    d.Set("Favorite", CPlist(s.Preset_Favorite));
+    d.Set(key::Preset_Favorite, CPlist(s.Preset_Favorite));
 
     if (all || s.presets_IncludeNoiseGateReduction) {
         WriteStored(d, s, Stored::Noise);
     }
     if (mode)
-        d.Set("Play Mode", CPlist(s.Play_Mode));
+        d.Set(key::Play_Mode, CPlist(s.Play_Mode));
 
     // Without the play mode the designer's test voice has no player: it
     // travels as the designer voice.
     const int32_t voice = s.Voice_Mode == FourCC("test") && !mode ? FourCC("desi") : s.Voice_Mode.load();
-    d.Set("Voice Mode", CPlist(voice));
-    d.Set("Pitch Exponent", CPlist(s.Pitch_Exponent));
+    d.Set(key::Voice_Mode, CPlist(voice));
+    d.Set(key::Pitch_Exponent, CPlist(s.Pitch_Exponent));
     WriteStored(d, s, Stored::Sound);
-    d.Set("Chorus NewMix", CPlist(s.Chorus_NewMix));
+    d.Set(key::Chorus_NewMix, CPlist(s.Chorus_NewMix));
     // For readers that know only the older depth and mix.
     float depth = 0.0f, mix = 0.0f;
     Chorus_DepthMixFromNewMix(s.Chorus_NewMix, depth, mix);
     d.Set("Chorus Depth", CPlist(depth));
     d.Set("Chorus Mix", CPlist(mix));
-    d.Set("VoiceVocoderMix", CPlist(s.VoiceVocoderMix));
+    d.Set(key::VoiceVocoderMix, CPlist(s.VoiceVocoderMix));
 
     for (int i = 0; i < 24; ++i)
         d.Set(Numbered("Equalizer", i), CPlist(s.Equalizer[static_cast<size_t>(i)]));
@@ -201,7 +210,7 @@ CPlist ExportPreset(const CSettings& s, bool all)
         for (int i = -24; i <= 24; ++i)
             d.Set(Numbered("Register", i), CPlist(static_cast<bool>(s.Register[static_cast<size_t>(i + 24)])));
     if (all || s.presets_IncludeScale) {
-        d.Set("Scale Shift", CPlist(s.Scale_Shift));
+        d.Set(key::Scale_Shift, CPlist(s.Scale_Shift));
         for (int i = 0; i < 12; ++i)
             d.Set(Numbered("Scale Note", i), CPlist(static_cast<bool>(s.ScaleNotes[static_cast<size_t>(i)])));
     }
@@ -212,7 +221,7 @@ CPlist ExportTransport(const CSettings& s)
 {
     CPlist d;
     WriteStored(d, s, Stored::Transport);
-    d.Set("Start At Loop", CPlist(s.Sample_StartAtLoop));
+    d.Set(key::Sample_StartAtLoop, CPlist(s.Sample_StartAtLoop));
     return d;
 }
 
@@ -233,7 +242,7 @@ CPlist ExportSection(const CSettings& s, std::string_view name, bool all)
         if (mode) {
             d.Set("Name", TextValue(s.Sample_Name));
             d.Set("Date", TextValue(s.Sample_Date));
-            d.Set("Favorite", CPlist(s.Sample_Favorite));
+            d.Set(key::Sample_Favorite, CPlist(s.Sample_Favorite));
             d.Set("Transport", s.Export("Sample Transport", true));
         }
     } else if (name == "Sample Transport") {
@@ -259,9 +268,9 @@ void ImportGlobals(CSettings& s, const CPlist& g, CSettingsImportHost* host)
 
     ReadStored(g, s, Stored::Include, Missing::ReadsAsZero);
     ReadStored(g, s, Stored::Panels, Missing::ReadsAsZero);
-    ReadIfPresent(g, "Midi Channel", s.MidiChannel);
+    ReadIfPresent(g, key::MidiChannel, s.MidiChannel);
 
-    const CPlist* source = g.Find("Midi Source ID");
+    const CPlist* source = g.Find(key::MidiSourceID);
     if (Readable(source)) {
         uint32_t id = source->IsString() ? static_cast<uint32_t>(FourCC(*source->AsString())) : source->UInt32Value();
         // The merged input and the unit's own virtual port are not sources
@@ -280,22 +289,22 @@ void ImportPreset(CSettings& s, const CPlist& p, bool all)
     ReadText(p, "ID", s.Preset_ID);
     ReadText(p, "Name", s.Preset_Name);
     ReadText(p, "Date", s.Preset_Date);
-    ReadAlways(p, "Favorite", s.Preset_Favorite);
-    ReadAlways(p, "VoiceVocoderMix", s.VoiceVocoderMix);
+    ReadAlways(p, key::Preset_Favorite, s.Preset_Favorite);
+    ReadAlways(p, key::VoiceVocoderMix, s.VoiceVocoderMix);
 
     if (all || s.presets_IncludeNoiseGateReduction) {
         ReadStored(p, s, Stored::Noise, Missing::LeavesAlone);
     }
     if (mode)
-        ReadIfPresent(p, "Play Mode", s.Play_Mode);
+        ReadIfPresent(p, key::Play_Mode, s.Play_Mode);
 
-    const CPlist* voice = p.Find("Voice Mode");
+    const CPlist* voice = p.Find(key::Voice_Mode);
     if (!voice || Readable(voice)) {
         Assign(voice, s.Voice_Mode);
         if (s.Voice_Mode == FourCC("test") && !mode)
             s.Voice_Mode = FourCC("desi");
     }
-    const CPlist* exponent = p.Find("Pitch Exponent");
+    const CPlist* exponent = p.Find(key::Pitch_Exponent);
     if (!exponent || Readable(exponent)) {
         Assign(exponent, s.Pitch_Exponent);
         // A gear of 0 was never offered; old presets that lack it mean normal.
@@ -304,7 +313,7 @@ void ImportPreset(CSettings& s, const CPlist& p, bool all)
     }
     ReadStored(p, s, Stored::Sound, Missing::ReadsAsZero);
 
-    const CPlist* newMix = p.Find("Chorus NewMix");
+    const CPlist* newMix = p.Find(key::Chorus_NewMix);
     if (Readable(newMix)) {
         Assign(newMix, s.Chorus_NewMix);
     } else if (!newMix) {
@@ -328,7 +337,7 @@ void ImportPreset(CSettings& s, const CPlist& p, bool all)
         for (int i = -24; i <= 24; ++i)
             ReadAlways(p, Numbered("Register", i), s.Register[static_cast<size_t>(i + 24)]);
     if (all || s.presets_IncludeScale) {
-        ReadIfPresent(p, "Scale Shift", s.Scale_Shift);
+        ReadIfPresent(p, key::Scale_Shift, s.Scale_Shift);
         if (p.Find("Scale Note 0"))
             for (int i = 0; i < 12; ++i)
                 ReadAlways(p, Numbered("Scale Note", i), s.ScaleNotes[static_cast<size_t>(i)]);
@@ -338,7 +347,7 @@ void ImportPreset(CSettings& s, const CPlist& p, bool all)
 void ImportTransport(CSettings& s, const CPlist& t)
 {
     ReadStored(t, s, Stored::Transport, Missing::ReadsAsZero);
-    ReadAlways(t, "Start At Loop", s.Sample_StartAtLoop);
+    ReadAlways(t, key::Sample_StartAtLoop, s.Sample_StartAtLoop);
 }
 
 bool ImportTree(CSettings& s, const CPlist* tree, bool all, CSettingsImportHost* host, int nesting)
@@ -361,7 +370,7 @@ bool ImportTree(CSettings& s, const CPlist* tree, bool all, CSettingsImportHost*
     if (const CPlist* settings = Section(*tree, "Sample Settings")) {
         ReadText(*settings, "Name", s.Sample_Name);
         ReadText(*settings, "Date", s.Sample_Date);
-        ReadAlways(*settings, "Favorite", s.Sample_Favorite);
+        ReadAlways(*settings, key::Sample_Favorite, s.Sample_Favorite);
         ImportTree(s, settings->Find("Transport"), all, host, nesting + 1);
     }
     if (const CPlist* transport = Section(*tree, "Sample Transport"))

@@ -105,7 +105,7 @@ struct Field {
 
 // The table's rows (engine/Settings.def) as fields.
 const Field kFields[] = {
-#define LW_SETTING(KIND, F, Default, Lo, Hi, Codes, Stored, Key, Address, Group, Meaning) \
+#define LW_SETTING(KIND, F, Default, Lo, Hi, Codes, Stored, Key, Address, Text, Curset, Group, Meaning) \
     Field::Row##KIND(&CSettings::F, #F, Lo, Hi, Codes, SettingsGroup::Group, Meaning),
 #include "engine/Settings.def"
 #undef LW_SETTING
@@ -168,7 +168,7 @@ std::string RangeText(const Field& f)
     return "";
 }
 
-std::string ValueText(const CSettings& s, const Field& f)
+std::string DefaultText(const CSettings& s, const Field& f)
 {
     char text[64];
     switch (f.kind) {
@@ -284,7 +284,7 @@ std::string SettingsFieldsHelp(SettingsGroup group)
     std::string text;
     for (const Field& f : kFields)
         if (GroupOf(f) == group)
-            text += std::string(f.name) + "  (" + RangeText(f) + "; default " + ValueText(defaults, f) + ")\n    "
+            text += std::string(f.name) + "  (" + RangeText(f) + "; default " + DefaultText(defaults, f) + ")\n    "
                 + f.meaning + "\n";
     return text;
 }

@@ -45,6 +45,19 @@ std::string SettingsFieldMeaning(std::string_view name);
 // name|kind|lo|hi|default|codes|stored|preset key|parameter address|group.
 std::string SettingsTableListing();
 
+// Clearing the current setting ("Clear all effects") and drawing a random
+// one start from the table's defaults for the settings its Curset column
+// names: Random rows are drawn by a randomise (it resets them first), Clear
+// rows only reset by clearing (the noise gate's, which a random sound leaves
+// as the room and the microphone need them), Keep rows left alone by both. What a
+// clear or a draw sets otherwise (a cleared voice, the draws' laws, keys,
+// registers, bands) is the preset library's.
+enum class CursetReset { Randomise, Clear };
+void ResetSettingsFor(CSettings& settings, CursetReset what);
+// Whether a randomise draws the field called name; whether clearing resets it.
+bool RandomiseDraws(std::string_view name);
+bool ClearResets(std::string_view name);
+
 // The field name (or one of others) closest to a misspelt name, or "" when
 // none is close.
 std::string NearestSettingName(std::string_view name, const std::vector<std::string>& others = {});

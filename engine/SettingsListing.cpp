@@ -57,7 +57,7 @@ struct Number {
 std::string SettingsTableListing()
 {
     std::string text;
-#define LW_SETTING(KIND, F, Default, Lo, Hi, Codes, Where, Key, Address, Group, Meaning) \
+#define LW_SETTING(KIND, F, Default, Lo, Hi, Codes, Where, Key, Address, Text, Curset, Group, Meaning) \
     text += Line(#F, #KIND, KIND::Range(Lo), KIND::Range(Hi), KIND::Value(Default), Codes, #Where, Key, Address, #Group);
 #include "engine/Settings.def"
 #undef LW_SETTING

@@ -325,45 +325,35 @@ std::optional<double> Read(int32_t a, std::span<const Token> t)
     case FourCC("PiCo"):
     case FourCC("PiGe"):
     case FourCC("ScSh"): return Indexed(t, a);
-    case FourCC("FoSh"): return scaled(Amount(t, kSemitones), 24, 0.5);
-    case FourCC("PiSh"): return scaled(Amount(t, kSemitones), 12);
-    case FourCC("NoCl"):
-    case FourCC("SiCl"):
-    case FourCC("TrCl"): return ClipFlat(t);
-    case FourCC("NoFi"):
-    case FourCC("NoMi"):
-    case FourCC("PuMi"):
-    case FourCC("PuSm"):
-    case FourCC("PuWi"):
-    case FourCC("SiHa"):
-    case FourCC("SiMi"):
-    case FourCC("TrMi"):
-    case FourCC("XPha"):
-    case FourCC("AuCl"):
-    case FourCC("AuPa"):
-    case FourCC("DeLo"):
-    case FourCC("VoMi"):
-    case FourCC("ChMi"): return scaled(Amount(t, kPercent), 100);
-    case FourCC("TrSk"): {
+    default: break;
+    }
+    const ParameterText knob = ParameterTextOfAddress(a);
+    const double span = knob.text.span;
+    switch (knob.text.law) {
+    case ValueTextLaw::Plain: return std::nullopt;
+    case ValueTextLaw::Percent: return scaled(Amount(t, kPercent), 100);
+    case ValueTextLaw::ClipFlat: return ClipFlat(t);
+    case ValueTextLaw::Skew: {
         const auto p = Amount(t, kPercent);
         if (!p)
             return std::nullopt;
         return *p > 0 ? RightSide(*p / 100) : *p < 0 ? LeftSide(-*p / 100) : 0.5;
     }
-    case FourCC("MiMi"): return SynthesisMix(t);
-    case FourCC("AuGa"): return scaled(Amount(t, kDb), 30);
-    case FourCC("ChSp"): return scaled(Amount(t, kHz), 5);
-    case FourCC("DeMi"): return Level(t, 50);
-    case FourCC("ReMi"): return Level(t, 30);
-    case FourCC("DeTi"): {
+    case ValueTextLaw::SynthesisMix: return SynthesisMix(t);
+    case ValueTextLaw::StroboSlew: return StroboSlew(t);
+    case ValueTextLaw::Semitones: return scaled(Amount(t, kSemitones), span, (knob.lo + knob.hi) / 2);
+    case ValueTextLaw::Octaves: return scaled(Amount(t, kSemitones), 12);
+    case ValueTextLaw::Decibels: return scaled(Amount(t, kDb), span);
+    case ValueTextLaw::Level: return Level(t, span);
+    case ValueTextLaw::Hertz: return scaled(Amount(t, kHz), span);
+    case ValueTextLaw::Seconds: return scaled(Amount(t, kSeconds), span);
+    case ValueTextLaw::DelaySeconds: {
         // Shown as 1.99 v^2 + 0.01 seconds.
         const auto s = Amount(t, kSeconds);
         return s ? std::optional<double>(std::sqrt(std::max(*s - 0.01, 0.0) / 1.99)) : std::nullopt;
     }
-    case FourCC("ReTi"): return scaled(Amount(t, kSeconds), 4);
-    case FourCC("StSl"): return StroboSlew(t);
-    default: return std::nullopt;
     }
+    return std::nullopt;
 }
 
 } // namespace

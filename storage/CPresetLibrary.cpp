@@ -1,6 +1,7 @@
 #include "storage/CPresetLibrary.h"
 
 #include "engine/CConst.h"
+#include "engine/SettingsFields.h"
 #include "storage/CFiles.h"
 #include "storage/Identifiers.h"
 #include "sys/archive/KeyedArchive.h"
@@ -177,50 +178,19 @@ void CPresetLibrary::cursetClear()
     s.Preset_Name = std::string("CLEAR");
     s.Preset_Favorite = false;
     cursetSetModified();
+    ResetSettingsFor(s, CursetReset::Clear);
+    // A cleared set is the natural voice following the sung pitch, centred.
     s.Voice_Mode = FourCC("natu");
-    s.Pitch_Exponent = 1.0f;
-    s.Enable_Scale = false;
     s.Pitch_Tracking = true;
-    for (auto* f : {&s.Pitch_Shift, &s.Scale_Shift, &s.Auto_Clip, &s.Auto_Pan, &s.Auto_Gain, &s.Delay_Mix, &s.Reverb_Mix,
-             &s.Chorus_NewMix})
-        *f = 0.0f;
-    for (auto* f : {&s.Formant_Shift, &s.Delay_Time, &s.Strobo_Slew, &s.Reverb_Time})
-        *f = 0.5f;
-    s.Delay_Loop = 0.25f;
-    s.Chorus_Speed = 0.2f;
+    s.Auto_Pan = 0.0f;
     for (auto& band : s.Equalizer)
         band = 0.5f;
-    for (auto* f : {&s.Designer_Sine_Amplitude, &s.Designer_Sine_Harmonics, &s.Designer_Square_Amplitude, &s.Designer_Phase})
-        *f = 0.0f;
-    for (auto* f : {&s.Designer_Sine_Type, &s.Designer_Trisaw_Type, &s.Designer_Square_Type})
-        *f = 1;
-    for (auto* f : {&s.Designer_Sine_ClipFlat, &s.Designer_Trisaw_ClipFlat, &s.Designer_Square_Smooth, &s.Designer_Noise_Filter,
-             &s.Designer_Noise_ClipFlat, &s.Designer_Mix})
-        *f = 0.5f;
-    for (auto* f : {&s.Designer_Trisaw_Amplitude, &s.Designer_Trisaw_Skew, &s.Designer_Square_Width})
-        *f = 1.0f;
-    s.Designer_Noise_Amplitude = 0.25f;
-    s.Designer_Noise_Type = FourCC("WT");
-    s.Designer_Phase_Type = FourCC("free");
-    s.KeyMode = FourCC("poly");
-    s.KeyHold = true;
     for (size_t k = 0; k < s.Key.size(); ++k)
         s.Key[k] = k == 48;
     for (size_t r = 0; r < s.Register.size(); ++r)
         s.Register[r] = r == 24;
     for (size_t n = 0; n < s.ScaleNotes.size(); ++n)
         s.ScaleNotes[n] = CConst::MajorMinorScale[n];
-    s.ArpGroupKeys = false;
-    s.ArpGroupRegisters = false;
-    s.ArpSpeed = 0.5f;
-    s.ArpGate = 1.0f;
-    s.ArpPattern = FourCC("u");
-    s.ArpNumOctaves = 1;
-    s.ArpTrigger = FourCC("firs");
-    s.VoiceVocoderMix = 1.0f;
-    s.NoiseGate = 0.0f;
-    for (auto* f : {&s.AutoNoiseGate, &s.BypassNoiseReduction, &s.SyncArp, &s.SyncDelay, &s.SyncStrobo})
-        *f = false;
     m_host.presetsMoveControls(0.35);
 }
 
@@ -238,6 +208,8 @@ void CPresetLibrary::cursetRandom(const std::function<float()>& u)
     s.Preset_ID = std::string();
     s.Preset_Name = name;
     cursetSetModified();
+    // Whatever the draws below leave out sounds as the table's default.
+    ResetSettingsFor(s, CursetReset::Randomise);
     { const float v = u(); s.VoiceVocoderMix = v < 0.9f ? 1.0f : u(); }
     static const char* const kVoices[] = {"robo", "brea", "natu", "robo", "natu"};
     s.Voice_Mode = FourCC(kVoices[irnd(5)]);
@@ -246,8 +218,6 @@ void CPresetLibrary::cursetRandom(const std::function<float()>& u)
     s.Pitch_Exponent = a != 0 ? static_cast<float>(a) : 1.0f;
     s.Enable_Scale = u() < 0.2f;
     s.Auto_Clip = mostly(0.0f);
-    s.Auto_Pan = 1.0f;
-    s.Auto_Gain = 0.0f;
     s.Chorus_Speed = u();
     s.Chorus_NewMix = mostly(0.0f);
     s.Delay_Loop = u();
@@ -256,24 +226,19 @@ void CPresetLibrary::cursetRandom(const std::function<float()>& u)
     s.Reverb_Time = u();
     s.Reverb_Mix = u();
     s.Pitch_Shift = u() < 0.7f ? 0.0f : 6.0f * (u() - 0.5f);
-    s.Scale_Shift = 0.0f;
     s.Formant_Shift = mostly(0.5f);
     s.Strobo_Slew = mostly(0.5f);
-    s.KeyHold = true;
     for (size_t k = 0; k < s.Key.size(); ++k)
         s.Key[k] = k == 48;
     for (size_t r = 0; r < s.Register.size(); ++r)
         s.Register[r] = r == 24;
     s.Register[12] = brnd();
     s.Register[36] = brnd();
-    s.ArpGroupKeys = false;
-    s.ArpGroupRegisters = false;
     { const float g = u(); s.ArpGate = g < 0.7f ? 1.0f : u(); }
     s.ArpNumOctaves = irnd(4) + 1;
     static const char* const kPatterns[] = {"u", "d", "ud", "du"};
     s.ArpPattern = FourCC(kPatterns[irnd(4)]);
     s.ArpSpeed = u();
-    s.ArpTrigger = FourCC("firs");
     s.KeyMode = u() < 0.7f ? FourCC("poly") : FourCC("arp");
     if (u() < 0.2f)
         s.Key[43] = true;
