@@ -48,7 +48,7 @@ class Svg:
     def define(self, s):
         self.defs.append("    " + s)
 
-    def open(self, name, params="", frame=None, tag=None, alpha=None, visible=True):
+    def open(self, name, params="", frame=None, tag=None, alpha=None, visible=True, cut=False):
         attrs = ['id=%s' % quoteattr(self.uid("L")), 'inkscape:label=%s' % quoteattr(name),
                  'inkscape:groupmode="layer"' if self.depth == 0 else ""]
         if params:
@@ -59,6 +59,10 @@ class Svg:
             attrs.append('data-alpha="%g"' % alpha)
         if not visible:
             attrs.append('data-visible="0"')
+        if cut:
+            # Nothing looks this layer up: the exporter may keep its sparse
+            # drawing as pieces cut to the ink.
+            attrs.append('data-cut="1"')
         self.add("<g %s>" % " ".join(a for a in attrs if a))
         self.depth += 1
         if frame:
@@ -71,7 +75,7 @@ class Svg:
 
     def flush_root_texts(self):
         if self.root_texts:
-            self.open("Labels")
+            self.open("Labels", cut=True)
             self.parts.extend(self.root_texts)
             self.close()
             self.root_texts = []

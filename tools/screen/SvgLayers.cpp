@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 
 namespace lw::screen {
 
@@ -57,54 +58,159 @@ cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int 
     return CAIRO_STATUS_SUCCESS;
 }
 
-// Renders one artwork group into the pixel rectangle (x0, y0)-(x1, y1) of the
-// drawing at scale: PNG bytes, none when it is all transparent, and a tiny
-// image when it is one flat colour (views stretch their image to fit).
+// One artwork group rendered into the pixel rectangle (x0, y0)-(x1, y1) of
+// the drawing at scale.
+struct Art {
+    cairo_surface_t* surface = nullptr;
+    int x0 = 0, y0 = 0, width = 0, height = 0;
+    Art() = default;
+    Art(const Art&) = delete;
+    Art& operator=(const Art&) = delete;
+    ~Art()
+    {
+        if (surface)
+            cairo_surface_destroy(surface);
+    }
+    uint32_t Pixel(int x, int y) const
+    {
+        uint32_t p;
+        std::memcpy(&p, cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + 4 * x, 4);
+        return p;
+    }
+    bool Ink(int x, int y) const { return (Pixel(x, y) >> 24) != 0; }
+};
+
 bool Render(RsvgHandle* h, const std::string& id, const RsvgRectangle& viewport, int scale, int x0, int y0, int x1,
-            int y1, std::vector<uint8_t>& png, std::string& error)
+            int y1, Art& art, std::string& error)
 {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
-    cairo_t* cr = cairo_create(s);
+    art.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
+    art.x0 = x0, art.y0 = y0, art.width = x1 - x0, art.height = y1 - y0;
+    cairo_t* cr = cairo_create(art.surface);
     cairo_translate(cr, -x0, -y0);
     cairo_scale(cr, scale, scale);
     GError* gerr = nullptr;
     const bool ok = rsvg_handle_render_layer(h, cr, id.c_str(), &viewport, &gerr);
     cairo_destroy(cr);
-    cairo_surface_flush(s);
+    cairo_surface_flush(art.surface);
     if (!ok) {
         error = gerr ? gerr->message : "librsvg failed";
         if (gerr)
             g_error_free(gerr);
-        cairo_surface_destroy(s);
         return false;
     }
-    const unsigned char* px = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
+    return true;
+}
+
+// A rectangle of pixels of an Art, in its own coordinates.
+struct Piece {
+    int x0, y0, x1, y1;
+    long Area() const { return long(x1 - x0) * (y1 - y0); }
+};
+
+// PNG bytes of a piece: none when it is all transparent, and a tiny image
+// when it is one flat colour (views stretch their image to fit).
+std::vector<uint8_t> Encode(const Art& art, const Piece& r)
+{
+    std::vector<uint8_t> png;
     bool any = false, flat = true;
-    uint32_t first;
-    std::memcpy(&first, px, 4);
-    for (int y = 0; y < y1 - y0; ++y)
-        for (int x = 0; x < x1 - x0; ++x) {
-            uint32_t p;
-            std::memcpy(&p, px + y * stride + 4 * x, 4);
+    const uint32_t first = art.Pixel(r.x0, r.y0);
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) {
+            const uint32_t p = art.Pixel(x, y);
             any = any || (p >> 24) != 0;
             flat = flat && p == first;
         }
-    if (any && flat && (x1 - x0) * (y1 - y0) > 16) {
-        cairo_surface_t* tiny = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2);
-        cairo_surface_flush(tiny);
-        unsigned char* t = cairo_image_surface_get_data(tiny);
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 2; ++x)
-                std::memcpy(t + y * cairo_image_surface_get_stride(tiny) + 4 * x, &first, 4);
-        cairo_surface_mark_dirty(tiny);
-        cairo_surface_write_to_png_stream(tiny, AppendPng, &png);
-        cairo_surface_destroy(tiny);
-    } else if (any) {
-        cairo_surface_write_to_png_stream(s, AppendPng, &png);
+    if (!any)
+        return png;
+    const int w = r.x1 - r.x0, h = r.y1 - r.y0;
+    const bool tiny = flat && w * h > 16;
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tiny ? 2 : w, tiny ? 2 : h);
+    cairo_surface_flush(out);
+    unsigned char* o = cairo_image_surface_get_data(out);
+    const int stride = cairo_image_surface_get_stride(out);
+    for (int y = 0; y < (tiny ? 2 : h); ++y)
+        for (int x = 0; x < (tiny ? 2 : w); ++x) {
+            const uint32_t p = tiny ? first : art.Pixel(r.x0 + x, r.y0 + y);
+            std::memcpy(o + y * stride + 4 * x, &p, 4);
+        }
+    cairo_surface_mark_dirty(out);
+    cairo_surface_write_to_png_stream(out, AppendPng, &png);
+    cairo_surface_destroy(out);
+    return png;
+}
+
+// The piece shrunk to the pixels that carry ink; empty when none do.
+Piece Trim(const Art& art, Piece r)
+{
+    auto rowInk = [&](int y) {
+        for (int x = r.x0; x < r.x1; ++x)
+            if (art.Ink(x, y))
+                return true;
+        return false;
+    };
+    auto columnInk = [&](int x) {
+        for (int y = r.y0; y < r.y1; ++y)
+            if (art.Ink(x, y))
+                return true;
+        return false;
+    };
+    while (r.y0 < r.y1 && !rowInk(r.y0))
+        ++r.y0;
+    while (r.y1 > r.y0 && !rowInk(r.y1 - 1))
+        --r.y1;
+    while (r.x0 < r.x1 && !columnInk(r.x0))
+        ++r.x0;
+    while (r.x1 > r.x0 && !columnInk(r.x1 - 1))
+        --r.x1;
+    return r;
+}
+
+// A sparse drawing (labels and rules scattered over a panel) kept as the
+// pieces between its widest empty bands, cut again until each piece is
+// mostly ink or small: what a screen holds is mostly its large images, and
+// most of a panel's own drawing is transparent. Bands narrower than gap
+// pixels stay inside a piece, so a label is never cut between its letters.
+void Cut(const Art& art, Piece r, int gap, int depth, std::vector<Piece>& out)
+{
+    r = Trim(art, r);
+    if (r.x1 <= r.x0 || r.y1 <= r.y0)
+        return;
+    long ink = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x)
+            ink += art.Ink(x, y);
+    if (depth == 0 || ink * 2 >= r.Area() || r.Area() < long(8 * gap) * (8 * gap)) {
+        out.push_back(r);
+        return;
     }
-    cairo_surface_destroy(s);
-    return true;
+    // The widest empty band across the piece, rows or columns.
+    int bestStart = -1, bestLength = 0;
+    bool rows = true;
+    auto scan = [&](bool byRow) {
+        const int from = byRow ? r.y0 : r.x0, to = byRow ? r.y1 : r.x1;
+        int start = -1;
+        for (int i = from; i <= to; ++i) {
+            bool empty = i < to;
+            for (int j = byRow ? r.x0 : r.y0; empty && j < (byRow ? r.x1 : r.y1); ++j)
+                empty = !(byRow ? art.Ink(j, i) : art.Ink(i, j));
+            if (empty && start < 0)
+                start = i;
+            if (!empty && start >= 0) {
+                if (i - start > bestLength)
+                    bestStart = start, bestLength = i - start, rows = byRow;
+                start = -1;
+            }
+        }
+    };
+    scan(true);
+    scan(false);
+    if (bestLength < gap) {
+        out.push_back(r);
+        return;
+    }
+    const int cut = bestStart + bestLength / 2;
+    Cut(art, rows ? Piece{r.x0, r.y0, r.x1, cut} : Piece{r.x0, r.y0, cut, r.y1}, gap, depth - 1, out);
+    Cut(art, rows ? Piece{r.x0, cut, r.x1, r.y1} : Piece{cut, r.y0, r.x1, r.y1}, gap, depth - 1, out);
 }
 
 } // namespace
@@ -142,6 +248,7 @@ std::unique_ptr<SvgDrawing> SvgDrawing::Load(const std::string& file, std::strin
             if (HasAttr(g, "data-alpha"))
                 l.alpha = std::atof(Attr(g, "data-alpha").c_str());
             l.visible = Attr(g, "data-visible") != "0";
+            l.cut = Attr(g, "data-cut") == "1";
         }
         xmlNode* art = nullptr;
         std::vector<xmlNode*> kids;
@@ -249,6 +356,19 @@ bool SvgDrawing::Export(int scale, ExportedList& out, std::string& error)
     };
     measure(0);
 
+    // Identical pictures (the 49 registers' shadows, a row of sliders) are
+    // kept once, under the first layer's key, so a screen decodes and holds
+    // each once.
+    std::map<std::vector<uint8_t>, std::string> shared;
+    auto Share = [&](std::vector<uint8_t> png, const std::string& key) -> std::string {
+        if (png.empty())
+            return {};
+        const auto [it, fresh] = shared.emplace(png, key);
+        if (fresh)
+            out.images[key] = std::move(png);
+        return it->second;
+    };
+
     char header[128];
     std::snprintf(header, sizeof header, "Left Top Right Bottom Alpha Visible Tag Blend Image Layer (Scale @%d)\n", scale);
     out.text = header;
@@ -267,12 +387,15 @@ bool SvgDrawing::Export(int scale, ExportedList& out, std::string& error)
         const int right = f.empty ? left : static_cast<int>(std::ceil(f.x1 * scale - 1e-6));
         const int bottom = f.empty ? top : static_cast<int>(std::ceil(f.y1 * scale - 1e-6));
         std::string imageKey = "-";
-        std::string artLine; // a cropped image of a sparse container's own drawing
+        // The pieces of a sparse drawing: each one's columns before its name, and
+        // the name after the layer's path.
+        std::vector<std::pair<std::string, std::string>> artLines;
         if (l.art >= 0 && right > left && bottom > top) {
             const std::string id = "#lwart-" + std::to_string(l.art);
-            // A container (no class, children of its own) whose drawing leaves
-            // a good part of it empty keeps that drawing in a child cut to its extent:
-            // the memory of a screen is mostly its large layers' images.
+            // A container (no class, children of its own) or a layer the
+            // drawing lets cut (data-cut) whose drawing leaves a good part of
+            // it empty keeps that drawing in children cut to its ink: the
+            // memory of a screen is mostly its large layers' images.
             int il = left, it = top, ir = right, ib = bottom;
             const Rect inkRect = ink("lwart-" + std::to_string(l.art));
             if (!inkRect.empty) {
@@ -281,24 +404,46 @@ bool SvgDrawing::Export(int scale, ExportedList& out, std::string& error)
                 ir = std::min(right, static_cast<int>(std::ceil(inkRect.x1 * scale)));
                 ib = std::min(bottom, static_cast<int>(std::ceil(inkRect.y1 * scale)));
             }
-            const bool sparse = !l.children.empty() && l.params.empty() && ir > il && ib > it
-                && double(ir - il) * (ib - it) < 0.9 * double(right - left) * (bottom - top);
-            const int x0 = sparse ? il : left, y0 = sparse ? it : top, x1 = sparse ? ir : right, y1 = sparse ? ib : bottom;
-            std::vector<uint8_t> png;
-            if (!Render(h, id, viewport, scale, x0, y0, x1, y1, png, error)) {
-                error = "cannot render layer \"" + l.name + "\": " + error;
-                return false;
+            const bool cuttable = l.params.empty() && (!l.children.empty() || l.cut) && ir > il && ib > it;
+            Art art;
+            std::vector<Piece> pieces;
+            bool sparse = false;
+            if (cuttable) {
+                if (!Render(h, id, viewport, scale, il, it, ir, ib, art, error)) {
+                    error = "cannot render layer \"" + l.name + "\": " + error;
+                    return false;
+                }
+                Cut(art, {0, 0, art.width, art.height}, 12 * scale, 12, pieces);
+                long area = 0;
+                for (const Piece& p : pieces)
+                    area += p.Area();
+                sparse = double(area) < 0.9 * double(right - left) * (bottom - top);
             }
-            if (!png.empty()) {
-                const std::string key = "L" + std::to_string(i) + ".png";
-                out.images[key] = std::move(png);
+            if (!sparse) {
+                pieces.assign(1, {0, 0, right - left, bottom - top});
+                Art whole;
+                if (!Render(h, id, viewport, scale, left, top, right, bottom, whole, error)) {
+                    error = "cannot render layer \"" + l.name + "\": " + error;
+                    return false;
+                }
+                std::swap(art.surface, whole.surface);
+                art.x0 = whole.x0, art.y0 = whole.y0, art.width = whole.width, art.height = whole.height;
+            }
+            const int x0 = art.x0, y0 = art.y0;
+            int n = 0;
+            for (const Piece& p : pieces) {
+                const std::string key = Share(Encode(art, p), "L" + std::to_string(i) + (n ? "." + std::to_string(n) : "") + ".png");
+                if (key.empty())
+                    continue;
                 if (sparse) {
-                    char line[160];
-                    std::snprintf(line, sizeof line, "%d %d %d %d 1.000 1 0 Normal %s ", x0, y0, x1, y1, key.c_str());
-                    artLine = line;
+                    char line[200];
+                    std::snprintf(line, sizeof line, "%d %d %d %d 1.000 1 0 Normal %s ", x0 + p.x0, y0 + p.y0, x0 + p.x1,
+                                  y0 + p.y1, key.c_str());
+                    artLines.emplace_back(line, n ? "|Art " + std::to_string(n + 1) : "|Art");
                 } else {
                     imageKey = key;
                 }
+                ++n;
             }
         }
         path.push_back(l.name);
@@ -315,8 +460,9 @@ bool SvgDrawing::Export(int scale, ExportedList& out, std::string& error)
         for (auto c = l.children.rbegin(); c != l.children.rend(); ++c)
             if (!emit(*c))
                 return false;
-        if (!artLine.empty())
-            out.text += artLine + layer.substr(0, layer.find('@')) + "|Art\n";
+        // Behind the children: listed after them.
+        for (const auto& [columns, name] : artLines)
+            out.text += columns + layer.substr(0, layer.find('@')) + name + "\n";
         path.pop_back();
         return true;
     };

@@ -26,6 +26,7 @@ public:
         std::string name, params, tag;
         double alpha = 1;
         bool visible = true;
+        bool cut = false; // its own drawing may be cut into pieces (data-cut="1")
         int depth = 1;
         int art = -1;   // id number of its artwork group, -1 none
         int frame = -1; // id number of its frame rect, -1 none

@@ -11,7 +11,9 @@
 // How a drawing marks its layers (see assets/screen/README.md): a <g> with an
 // inkscape:label is a layer named by the label; data-lw holds its parameter
 // string, data-tag its tag, data-alpha its opacity, data-visible="0" hides
-// it. A <rect data-frame> inside it gives the layer's rectangle (else the
+// it, data-cut="1" lets the exporter keep a layer's sparse drawing as
+// pieces cut to its ink (children "Art", "Art 2", ...; a container's own
+// drawing always may be). A <rect data-frame> inside it gives the layer's rectangle (else the
 // extent of what it draws). Everything else inside the group that is not a
 // layer is the layer's own image.
 
