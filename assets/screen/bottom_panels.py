@@ -66,25 +66,35 @@ def keyboard(s, L, x0, y0, pw, ph):
 def registers(s, L, x0, y0, pw, ph):
     s.open("Registers", "", frame=(x0, y0, pw, ph))
     big = L.kind == "large"
-    cols = 25
-    pitch = 48 if big else (pw - 16 - 40) // cols
-    bw = pitch - 8 if big else pitch - 4
-    rh = (ph - 24) // 2
-    bx0 = x0 + 16
-    for row, rng in enumerate((range(-24, 1), range(1, 25))):
+    if big:
+        # Two rows, below and above the voice, the upper one offset by half
+        # a button like a keyboard's.
+        pitch, rh, inset = 48, (ph - 24) // 2, 0
+        bw = pitch - 8
+        rows = (range(-24, 1), range(1, 25))
+        place = lambda row, j: (x0 + 16 + j * pitch + (pitch // 2 if row else 0), y0 + 8 + row * (rh + 8))
+    else:
+        # Three rows of touch frames 32 points high that fill the panel,
+        # the voice (0) in the middle of the middle one: a finger needs
+        # 32 x 32 points, which two rows of 25 cannot give in 800.
+        pitch, rh, inset = 42, 32, 2
+        bw = pitch
+        rows = (range(-24, -8), range(-8, 9), range(9, 25))
+        place = lambda row, j: (x0 + 16 + j * pitch + (0 if row == 1 else pitch // 2), y0 + row * rh)
+    for row, rng in enumerate(rows):
         for j, m in enumerate(rng):
-            x = bx0 + j * pitch + (pitch // 2 if row else 0)
-            y = y0 + 8 + row * (rh + 8)
-            s.open("Shadows %d" % m, "", frame=(x - 2, y - 2, bw + 4, rh + 4), alpha=0)
-            s.rect(x - 2, y - 2, bw + 4, rh + 4, VOICE, rx=8, opacity=0.55)
+            x, y = place(row, j)
+            bx, by, bbw, bbh = x + inset, y + inset, bw - 2 * inset, rh - 2 * inset
+            s.open("Shadows %d" % m, "", frame=(bx - 2, by - 2, bbw + 4, bbh + 4), alpha=0)
+            s.rect(bx - 2, by - 2, bbw + 4, bbh + 4, VOICE, rx=8, opacity=0.55)
             s.close()
             label = "0" if m == 0 else "%+d" % m
             octave = m % 12 == 0
             button(s, "Registers %d" % m, x, y, bw, rh, label, size=11 if big else 9,
-                   lit=ACCENT["natural"] if m == 0 else None)
+                   lit=ACCENT["natural"] if m == 0 else None, inset=inset)
             if octave and m != 0 and big:
                 s.rect(x + bw / 2 - 6, y + rh - 6, 12, 2, TEXT2, rx=1)
-    button(s, "Reset", x0 + pw - (64 if big else 44), y0 + 8, 48 if big else 36, ph - 16, "Reset", size=10 if big else 8)
+    button(s, "Reset", x0 + pw - (64 if big else 56), y0 + 8, 48, ph - 16, "Reset", size=10 if big else 8)
     s.close()
 
 

@@ -6,7 +6,8 @@
 The layer names are the contract with the screen's code (screen/CLW_Gfx.cpp
 looks them up; a test checks both drawings hold every one of them). The look
 is ours: see the palette in svgkit.py. Keep to the 8-point grid and to
-touch controls of at least 40 x 40 points in the large layout.
+touch controls of at least 40 x 40 points in the large layout and 32 x 32 in
+the compact one.
 """
 
 import math
@@ -183,10 +184,11 @@ def side_menu(s, L):
     big = L.kind == "large"
     items = [("Presets", "Presets"), ("Tapes", "Tapes"), ("Equalizer", "EQ"), ("Audio Midi", "Audio"),
              ("Plus", "More")]
-    h = 40 if big else 28
+    # At least 40 (large) and 32 (compact) points high for a finger.
+    h = 40 if big else 32
     step = 48 if big else 34
     for i, (n, t) in enumerate(items):
-        button(s, n, 8, 16 + i * step if big else 6 + i * step, L.side_w - 16, h, t,
+        button(s, n, 8, 16 + i * step if big else 5 + i * step, L.side_w - 16, h, t,
                lit=ACCENT["robot"] if n == "Equalizer" else None, size=10 if big else 9)
 
 

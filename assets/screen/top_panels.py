@@ -54,7 +54,13 @@ def panel_equalizer(s, L, x0, y0, pw, ph):
             s.text(sx + i * pitch + pitch / 2 + 2, sy + sh + 12, bands[i], size=10, fill=TEXT2, spacing=0)
     s.open("Sliders", "", frame=(sx, sy, n * pitch, sh))
     for i in range(n):
-        slider(s, str(i), sx + i * pitch + 6, sy, pitch - 8, sh, VOICE)
+        if big:
+            slider(s, str(i), sx + i * pitch + 6, sy, pitch - 8, sh, VOICE)
+        else:
+            # The whole pitch is the finger's, over the band's meter: the
+            # same picture, centred where it was, 29 points to touch
+            # instead of 21 (24 x 32 points do not fit beside the menu).
+            slider(s, str(i), sx + i * pitch + 2, sy, pitch, sh, VOICE)
     s.close()
     for i in range(n):
         meter(s, "VU Meters %d" % i, sx + i * pitch + 2, sy + 20, 4, sh - 40)
@@ -183,18 +189,21 @@ def panel_presets(s, L, x0, y0, pw, ph):
     panel_frame(s, "Presets", L, x0, y0, pw, ph, "PRESETS")
     big = L.kind == "large"
     ly = y0 + (32 if big else 8)
-    lw_ = (pw * 3) // 5
+    # The compact panel gives the list half its width, so that the row of
+    # four buttons beside it fits.
+    lw_ = (pw * 3) // 5 if big else pw // 2
     library(s, "Library", x0 + 16, ly, lw_, ph - (48 if big else 16), 40, big)
     rx = x0 + 32 + lw_
     rw = x0 + pw - 16 - rx
+    bw2 = 112 if big else (rw - 104) // 2
     button(s, "Icon", rx, ly, 40, 40, icon=lambda sv, cx, cy: w.icon_star(sv, cx, cy, ACCENT["natural"]))
     text_field(s, "Name", rx + 56, ly + 12, rw - 112, 16, align="L", font="LWF-Bold")
     button(s, "Rename", rx + rw - 40, ly, 40, 40, icon=w.icon_pencil)
     s.layer("Mode", "", frame=(rx + 56, ly + 32, 120, 8))
     y2 = ly + 56
     button(s, "Favorite", rx, y2, 40, 40, icon=w.icon_star)
-    button(s, "Favorites", rx + 48, y2, 112, 40, "Favorites", lamp=ACCENT["natural"])
-    button(s, "ModeSettings", rx + 168, y2, 112, 40, "Settings", lamp=ACCENT["natural"])
+    button(s, "Favorites", rx + 48, y2, bw2, 40, "Favorites", lamp=ACCENT["natural"])
+    button(s, "ModeSettings", rx + 56 + bw2, y2, bw2, 40, "Settings", lamp=ACCENT["natural"])
     button(s, "More", rx + rw - 40, y2, 40, 40, icon=w.icon_more)
     button(s, "New Import", rx, y2 + 56, 160, 40, "New / Import")
     s.close()

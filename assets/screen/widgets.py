@@ -24,10 +24,13 @@ def panel(svg, x, y, w, h, rx=12):
 
 
 def button(svg, name, x, y, w, h, label="", params="Class:CButton", lamp=None, lit=None, size=11, icon=None,
-           children=None):
+           children=None, inset=0):
     """A raised button with an upper-case label; lamp: a toggle's lamp in that
-    colour (unlit); lit: a selected button in that colour."""
+    colour (unlit); lit: a selected button in that colour; inset: the body
+    drawn that far inside the frame, which a finger still hits (a dense row
+    keeps its gaps and a touch size of its own)."""
     svg.open(name, params, frame=(x, y, w, h))
+    x, y, w, h = x + inset, y + inset, w - 2 * inset, h - 2 * inset
     if lit:
         raised(svg, x, y, w, h, fill=svg.linear([(0, lit, 0.20), (1, lit, 0.08)]))
         svg.rect(x + 8, y + h - 4, w - 16, 2, lit, rx=1)
@@ -94,8 +97,10 @@ def slider(svg, name, x, y, w, h, color):
     svg.layer("Min", "", frame=(cx - 4, t1 - 4, 8, 8))
     ky = (t0 + t1) / 2 - 20
     svg.open("Knob", "", frame=(x, ky, w, 40))
-    raised(svg, cx - 16, ky + 13, 32, 14, rx=4)
-    svg.path("M%g %g H%g" % (cx - 10, ky + 20, cx + 10), stroke=color, sw=2)
+    # The cap keeps clear of its neighbours in a dense row.
+    cw = min(32, w - 8)
+    raised(svg, cx - cw / 2, ky + 13, cw, 14, rx=4)
+    svg.path("M%g %g H%g" % (cx - min(10, cw / 2 - 4), ky + 20, cx + min(10, cw / 2 - 4)), stroke=color, sw=2)
     svg.close()
     svg.close()
 
