@@ -169,6 +169,7 @@ void CScreenSync::Tick(double now, double seconds)
         m_texts.displayText(field);
     }
     VoiceColour();
+    MissingMicrophone(now);
     // Knobs first: a setting moved alone is echoed in the lens this frame.
     Knobs(seconds, true);
     Lens(now);
@@ -263,6 +264,29 @@ void CScreenSync::Lens(double now)
     SetAlpha(m_gfx.Text_Bottom.get(), text);
     SetAlpha(m_gfx.Lens_Logo.get(), logo);
     SetAlpha(m_gfx.Eye_Iris.get(), 1 - (text + logo) / 2);
+}
+
+void CScreenSync::MissingMicrophone(double now)
+{
+    // In our own app without microphone access the eye greys and the lens
+    // says how to grant it, one line every 3 s, round and round.
+    const CState& st = m_controller.State;
+    const bool active = m_controller.m_isHostedByOwnApp && st.NoMic && st.Main == FourCC("on");
+    if (active != m_alertActive) {
+        m_alertActive = active;
+        m_gfx.SetEyeColor(active ? FourCC("grey") : FourCC("orig"));
+        for (const ViewRef& v : {m_gfx.Eye_Glow, m_gfx.Eye_Star[0], m_gfx.Eye_Star[1], m_gfx.Eye_Star[2],
+                 m_gfx.Eye_Circle, m_gfx.Eye_Iris})
+            Note(v.get());
+        m_alertStep = 0;
+        m_alertNext = now;
+    }
+    if (!active || now < m_alertNext)
+        return;
+    static const char* const kHow[] = {"OPEN DEVICE SETTINGS", "PRIVACY-MICROPHONE", "TO GRANT ACCESS"};
+    m_texts.setText("NO MIC ACCESS", kHow[m_alertStep % 3], 4, 3);
+    ++m_alertStep;
+    m_alertNext = now + 3;
 }
 
 void CScreenSync::Eye(double now)

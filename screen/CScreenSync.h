@@ -54,6 +54,7 @@ private:
     void Knobs(double seconds, bool echo);
     void Lens(double now);
     void Eye(double now);
+    void MissingMicrophone(double now);
     void VoiceColour();
     void Note(CView* v);
     const void* FlippedSwitch();
@@ -66,6 +67,9 @@ private:
     // The eye starts wide open, halfway through its 11 s breath.
     double m_lastTick = -1, m_eyeClock = 5.5, m_starAngle = 0;
     int m_meterHalf = 0;
+    bool m_alertActive = false;
+    int m_alertStep = 0;
+    double m_alertNext = 0;
     int32_t m_voice = 0;
     int32_t m_scaleShown = -1;
     // The switches a host or MIDI may flip, with the value last seen: one

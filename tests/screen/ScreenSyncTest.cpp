@@ -130,3 +130,23 @@ TEST(ScreenSync, TheLampsShowTheVoiceAndTheOpenPanel)
     EXPECT_EQ(f.screen->Gfx.Menu_Equalizer->state(), FourCC("On"));
     EXPECT_EQ(f.screen->Gfx.Menu_Presets->state(), FourCC("Off"));
 }
+
+TEST(ScreenSync, WithoutMicrophoneAccessOurAppGreysTheEyeAndCyclesTheHowTo)
+{
+    ScreenFixture f;
+    ASSERT_TRUE(f.Ok());
+    f.host.controller->m_isHostedByOwnApp = true;
+    f.host.controller->State.Main = FourCC("on");
+    f.host.controller->State.NoMic = true;
+    const char* const expected[] = {"OPEN DEVICE SETTINGS", "PRIVACY-MICROPHONE", "TO GRANT ACCESS", "OPEN DEVICE SETTINGS"};
+    for (const char* title : expected) {
+        f.Tick();
+        EXPECT_EQ(f.screen->Gfx.pcolor, FourCC("grey"));
+        EXPECT_EQ(f.screen->Texts.ValueLine(), "NO MIC ACCESS");
+        EXPECT_EQ(f.screen->Texts.TitleLine(), title);
+        f.now += 3;
+    }
+    f.host.controller->State.NoMic = false;
+    f.Tick();
+    EXPECT_EQ(f.screen->Gfx.pcolor, FourCC("orig")) << "access granted: the eye's own colours";
+}
