@@ -67,17 +67,24 @@ void BM_DisplayTickOneKnobWithRedraw(benchmark::State& state)
     screen.Sync->Tick(now, 0);
     comp.RenderAll();
     float v = 0.1f;
+    size_t pixels = 0;
     for (auto _ : state) {
         // A host's automation: the setting moves, the knob follows at once.
         v = v > 0.9f ? 0.1f : v + 0.01f;
         controller.Settings.Delay_Mix = v;
-        now += 1.0 / 60;
+        if (state.range(0))
+            now += 1.0 / 60;
         screen.Sync->Tick(now, 0);
         comp.Render();
+        for (const ui::UIPixelRect& r : comp.LastRects())
+            pixels += static_cast<size_t>(r.width) * static_cast<size_t>(r.height);
     }
+    state.counters["pixels_per_frame"] = static_cast<double>(pixels) / static_cast<double>(state.iterations());
 }
 
 } // namespace
 
 BENCHMARK(BM_DisplayTickNothingChanged)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DisplayTickOneKnobWithRedraw)->Unit(benchmark::kMicrosecond);
+// Argument 1: the host clock runs, so the eye's idle animation moves too; 0:
+// the clock stands, the knob and the lens alone.
+BENCHMARK(BM_DisplayTickOneKnobWithRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
