@@ -143,6 +143,9 @@ void CScreenSync::Tick(double now, double seconds)
     m_changed.clear();
     if (!m_gfx.Screen)
         return;
+    // The first frame shows the settings as they are, without sliding there.
+    if (m_lastTick < 0)
+        seconds = 0;
     m_controller.m_hosttime = now;
     CState& st = m_controller.State;
     // The lamp codes of this frame: during the intro's flash every lamp lights together.

@@ -28,6 +28,7 @@
 #include "sys/foundation/CMainQueue.h"
 #include "sys/foundation/FourCC.h"
 #include "sys/ui/UICompositor.h"
+#include "view/CAnimator.h"
 
 #include <cstdio>
 #include <cstring>
@@ -141,6 +142,9 @@ int main(int argc, char** argv)
             screen.DisplayText(text.substr(0, bar), bar == std::string::npos ? "" : text.substr(bar + 1), 10, 60);
         }
         screen.SyncAllGraphics();
+        // Knobs and panels still sliding from earlier ticks come to rest.
+        CAnimator::Get().Stop();
+        screen.DisplayTick(0);
         if (!alert.empty()) {
             const size_t bar = alert.find('|');
             screen.Alert(alert.substr(0, bar), bar == std::string::npos ? "" : alert.substr(bar + 1),
