@@ -305,28 +305,41 @@ void CScreenSync::Eye(double now)
     const double f = std::fmod(m_eyeClock, 11) / 11 - 0.5, g = std::exp(-(f / 0.3) * (f / 0.3));
     const double h = (f / 0.15) * (f / 0.15), k = (std::fmod(m_eyeClock, 23) / 23 - 0.5) / 0.12;
     m_starAngle += 0.01 * g * dt;
-    for (int i = 0; i < 3; ++i) {
-        CView* star = m_gfx.Eye_Star[static_cast<size_t>(i)].get();
-        if (!star)
-            continue;
-        double angle = std::fmod(m_starAngle * (i + 1), 2 * M_PI);
-        if (i != 1)
-            angle = -angle;
-        star->SetTransform(ui::CGAffineTransform::Scale(0.2 + 0.8 * g, 0.2 + 0.8 * g)
-                               .Concat(ui::CGAffineTransform::Rotation(angle)));
-        star->SetAlpha(0.2 + 0.8 * g);
-        Note(star);
+    // The breath moves in steps too small to see (1/64 of its range, a
+    // thousandth of a radian): the lens is redrawn a few times a second
+    // rather than every frame.
+    const double gq = std::round(g * 64) / 64, aq = std::round(m_starAngle * 1000) / 1000;
+    const double glint = std::round(75 * std::exp(-k * k)) / 1000;
+    const bool breathed = gq != m_eyeBreath;
+    if (breathed || aq != m_eyeAngle) {
+        m_eyeBreath = gq;
+        m_eyeAngle = aq;
+        for (int i = 0; i < 3; ++i) {
+            CView* star = m_gfx.Eye_Star[static_cast<size_t>(i)].get();
+            if (!star)
+                continue;
+            double angle = std::fmod(aq * (i + 1), 2 * M_PI);
+            if (i != 1)
+                angle = -angle;
+            star->SetTransform(ui::CGAffineTransform::Scale(0.2 + 0.8 * gq, 0.2 + 0.8 * gq)
+                                   .Concat(ui::CGAffineTransform::Rotation(angle)));
+            star->SetAlpha(0.2 + 0.8 * gq);
+            Note(star);
+        }
     }
-    if (CView* glow = m_gfx.Eye_Glow.get()) {
-        glow->SetTransform(ui::CGAffineTransform::Scale(0.75 + 0.25 * g, 0.75 + 0.25 * g));
+    if (CView* glow = m_gfx.Eye_Glow.get(); glow && breathed) {
+        glow->SetTransform(ui::CGAffineTransform::Scale(0.75 + 0.25 * gq, 0.75 + 0.25 * gq));
         Note(glow);
     }
-    if (CView* r = m_gfx.Lens_Reflection.get()) {
-        r->SetAlpha(0.8 - 0.4 * g);
-        r->SetTransform(ui::CGAffineTransform::Rotation(0.075 * std::exp(-k * k)));
+    if (breathed)
+        SetAlpha(m_gfx.Lens_Reflection.get(), 0.8 - 0.4 * gq);
+    if (CView* r = m_gfx.Lens_Reflection.get(); r && glint != m_eyeGlint) {
+        m_eyeGlint = glint;
+        r->SetTransform(ui::CGAffineTransform::Rotation(glint));
         Note(r);
     }
-    SetAlpha(m_gfx.Eye_Circle.get(), 0.5 * std::exp(-h));
+    const double circle = std::round(0.5 * std::exp(-h) * 64) / 64;
+    SetAlpha(m_gfx.Eye_Circle.get(), circle);
 }
 
 } // namespace lw

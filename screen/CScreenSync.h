@@ -66,6 +66,7 @@ private:
     unsigned m_textSerial = ~0u;
     // The eye starts wide open, halfway through its 11 s breath.
     double m_lastTick = -1, m_eyeClock = 5.5, m_starAngle = 0;
+    double m_eyeBreath = -1, m_eyeAngle = -1, m_eyeGlint = -1; // as last shown
     int m_meterHalf = 0;
     bool m_alertActive = false;
     int m_alertStep = 0;
