@@ -150,3 +150,31 @@ TEST(ScreenSync, WithoutMicrophoneAccessOurAppGreysTheEyeAndCyclesTheHowTo)
     f.Tick();
     EXPECT_EQ(f.screen->Gfx.pcolor, FourCC("orig")) << "access granted: the eye's own colours";
 }
+
+TEST(ScreenSync, TheKnobsValueArcsTakeTheVoicesColour)
+{
+    ScreenFixture f;
+    ASSERT_TRUE(f.Ok());
+    f.Settings().Delay_Mix = 1.f; // a full arc
+    f.Settings().Voice_Mode = FourCC("robo");
+    f.Tick(0);
+    CAnimator::Get().Stop();
+    ui::UICompositor comp(f.screen->Gfx.Screen, {f.host.controller->State.gfx_width, f.host.controller->State.gfx_height}, 1);
+    const CView& knob = *f.screen->Gfx.Delay_Mix;
+    auto greenOverRed = [&] {
+        double r = 0, g = 0;
+        const std::vector<uint8_t> px = Pixels(comp, knob);
+        for (size_t i = 0; i + 3 < px.size(); i += 4)
+            if (px[i] > 200) { // the lit arc, not the dark body
+                r += px[i];
+                g += px[i + 1];
+            }
+        return r > 0 ? g / r : 0.0;
+    };
+    const double robot = greenOverRed();
+    f.Settings().Voice_Mode = FourCC("natu");
+    f.Tick(0);
+    const double natural = greenOverRed();
+    EXPECT_LT(robot, 0.45) << "ROBOT's red";
+    EXPECT_GT(natural, 0.6) << "NATURAL's amber";
+}
