@@ -5,7 +5,9 @@
 #include "screen/ScreenList.h"
 #include "sys/foundation/CPerform.h"
 #include "sys/foundation/FourCC.h"
+#include "sys/ui/CFonts.h"
 #include "view/CView_Helper.h"
+#include "view/controls/CText.h"
 
 #include <algorithm>
 
@@ -125,6 +127,14 @@ void CScreen::InitWithScreen(const ViewRef& root)
     state.gfx_height_mid = state.gfx_height - state.gfx_height_top - state.gfx_height_bot;
     // Touch modes decide what can be hit; interaction is on everywhere.
     performTopDown(root.get(), [](ui::UIView* v) { v->SetUserInteractionEnabled(true); });
+    // The lens' two lines in B612, a face drawn for reading at a glance on
+    // displays; the drawing's own face where the font is not installed.
+    if (ui::CFonts::Has("B612-Bold"))
+        for (const ViewRef& line : {Gfx.Text_Top, Gfx.Text_Bottom})
+            if (auto* text = dynamic_cast<CText*>(line.get())) {
+                text->m_params["Font"] = "B612-Bold";
+                text->setUp();
+            }
     if (Gfx.Info_Version)
         Gfx.Info_Version->m_params["Text"] = Upper(std::string("Larkwell V") + CGlobals::AppVersion);
     m_view->AddSubview(root);
