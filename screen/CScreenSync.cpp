@@ -3,6 +3,7 @@
 #include "plugin/CUnitController.h"
 #include "screen/CLW_Gfx.h"
 #include "screen/CScreenTexts.h"
+#include "screen/ScreenLampDots.h"
 #include "sys/foundation/FourCC.h"
 #include "view/CGfx.h"
 #include "view/controls/CRotaryDial.h"
@@ -100,10 +101,22 @@ void CScreenSync::Note(CView* v)
 
 void CScreenSync::SetState(CView* v, int32_t code)
 {
-    if (v && v->state() != code) {
+    if (!v || v->state() == code)
+        return;
+    // Only a view with layers for its states shows them; on any other,
+    // setting a state would hide its picture's parts (a knob's pointer).
+    bool layered = false;
+    for (const CView* c : v->subCViews())
+        layered = layered || (c->m_ninames > 0 && (c->m_iname[0] == code || c->name() == "On" || c->name() == "Off"));
+    if (layered) {
         v->setState(code);
-        Note(v);
+    } else {
+        v->m_state = code;
+        const bool lit = code != 0 && code != FourCC("Off") && code != FourCC("Disa") && code != FourCC("OffR")
+            && code != FourCC("OffB");
+        SetLampDot(*v, lit);
     }
+    Note(v);
 }
 
 void CScreenSync::SetText(CView* v, const std::string& text)

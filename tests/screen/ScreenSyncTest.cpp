@@ -124,6 +124,19 @@ TEST(ScreenSync, TheLampsShowTheVoiceAndTheOpenPanel)
     f.Tick(0);
     EXPECT_EQ(f.screen->Gfx.Menu_Natural->state(), FourCC("On"));
     EXPECT_EQ(f.screen->Gfx.Menu_Presets->state(), FourCC("On"));
+    // The drawing's lamp ring on the NATURAL button lights; BREATH's stays dark.
+    auto dotLit = [](const ViewRef& v) {
+        for (const auto& s : v->Subviews())
+            if (s->ClassName() == "CLampDot")
+                return !s->IsHidden();
+        return false;
+    };
+    EXPECT_TRUE(dotLit(f.screen->Gfx.Menu_Natural));
+    EXPECT_FALSE(dotLit(f.screen->Gfx.Menu_Breath ? f.screen->Gfx.Menu_Breath : f.screen->Gfx.Menu_RobotBreath));
+    f.Settings().Voice_Mode = FourCC("robo");
+    f.Tick(0);
+    EXPECT_FALSE(dotLit(f.screen->Gfx.Menu_Natural)) << "and goes dark with another voice";
+    f.Settings().Voice_Mode = FourCC("natu");
     EXPECT_EQ(f.screen->Gfx.Menu_Equalizer->state(), FourCC("Off")) << "the equalizer is not open";
     f.Settings().Panel_Top = FourCC("equa");
     f.Tick(0);
