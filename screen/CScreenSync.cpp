@@ -195,6 +195,7 @@ void CScreenSync::Tick(double now, double seconds)
     if (panels > 0)
         Note(m_gfx.Screen.get());
     Effects();
+    Tape();
     auto open = [](const ViewRef& p) { return p && !p->IsHidden() && p->Superview(); };
     if (open(m_gfx.Panel_Equalizer))
         Equalizer();

@@ -51,6 +51,7 @@ private:
     void Presets();
     void Arp();
     void AudioMidi();
+    void Tape();
     void Knobs(double seconds, bool echo);
     void Lens(double now);
     void Eye(double now);
@@ -68,6 +69,7 @@ private:
     double m_lastTick = -1, m_eyeClock = 5.5, m_starAngle = 0;
     double m_eyeBreath = -1, m_eyeAngle = -1, m_eyeGlint = -1; // as last shown
     int m_meterHalf = 0;
+    int m_tapeShown = -1000000; // the whole second of tape time the lens last showed
     bool m_alertActive = false;
     int m_alertStep = 0;
     double m_alertNext = 0;

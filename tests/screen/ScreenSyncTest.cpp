@@ -191,3 +191,26 @@ TEST(ScreenSync, TheKnobsValueArcsTakeTheVoicesColour)
     EXPECT_LT(robot, 0.45) << "ROBOT's red";
     EXPECT_GT(natural, 0.6) << "NATURAL's amber";
 }
+
+TEST(ScreenSync, TheLensCountsATapeBeingRecordedOnceASecond)
+{
+    ScreenFixture f;
+    ASSERT_TRUE(f.Ok());
+    CState& st = f.host.controller->State;
+    f.Tick();
+    f.now += 5;
+    st.Tape = FourCC("rec");
+    st.tape_rec_cnt = 44100 * 65 + 100;
+    f.Tick();
+    EXPECT_EQ(f.screen->Texts.ValueLine(), "1:05");
+    EXPECT_EQ(f.screen->Texts.TitleLine(), "RECORDING TAPE");
+    // An echo of a setting still takes the lens (priority 1 is below 2) ...
+    f.screen->Texts.displayText(&f.Settings().KeyHold);
+    EXPECT_EQ(f.screen->Texts.TitleLine(), "KEY HOLD");
+    // ... and the count comes back with the next second.
+    st.tape_rec_cnt = 44100 * 66 + 100;
+    f.now += 2;
+    f.Tick();
+    EXPECT_EQ(f.screen->Texts.ValueLine(), "1:06");
+    st.Tape = FourCC("off");
+}
