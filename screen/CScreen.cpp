@@ -232,7 +232,10 @@ bool CScreen::ShowBottomPanel(const std::string& name)
         code = FourCC("keys");
     if (name == "none")
         code = FourCC("none");
-    if (!code || !Gfx.Bottom_Panel || !Gfx.Bottom_Panel->V(layer == "none" ? "Keyboard" : layer))
+    // The record, not the tree: a hidden panel is not in the tree.
+    const ViewRef panel = code == FourCC("info") ? Gfx.Panel_Info : code == FourCC("regi") ? Gfx.Panel_Registers
+        : code == FourCC("scal") ? Gfx.Panel_Scale : Gfx.Panel_Keyboard;
+    if (!code || !Gfx.Bottom_Panel || !panel)
         return false;
     m_controller.Settings.Panel_Bottom = code;
     SyncAllGraphics();

@@ -160,12 +160,14 @@ void CScreenTexts::LayoutBottom(int32_t panel, int32_t, double)
         v->SetHidden(code != panel);
         views.push_back(v);
     }
-    // The keyboard stays underneath the others; the controls row stays in front.
+    // The keyboard lies underneath the others, out of the tree while one of
+    // them covers it (our drawing's panels let it show through); the
+    // controls row stays in front.
     if (m_gfx->Panel_Keyboard) {
         ui::CGRect f = m_gfx->Panel_Keyboard->Frame();
         f.y = 0;
         m_gfx->Panel_Keyboard->SetFrame(f);
-        m_gfx->Panel_Keyboard->SetHidden(false);
+        m_gfx->Panel_Keyboard->SetHidden(panel == FourCC("info") || panel == FourCC("scal") || panel == FourCC("regi"));
         views.insert(views.begin(), m_gfx->Panel_Keyboard);
     }
     if (m_gfx->Keyboard_Controls)

@@ -145,3 +145,21 @@ TEST(ScreenTexts, ThePanelsAreLaidOutByTheTickAndHiddenOnesLeaveTheTree)
     EXPECT_EQ(f.screen->Gfx.Overlay->Alpha(), 1);
     EXPECT_FALSE(f.screen->Gfx.Overlay_PresetMode->IsHidden());
 }
+
+TEST(ScreenTexts, EveryBottomPanelOpensAgainAfterAnotherWasShown)
+{
+    ScreenFixture f;
+    ASSERT_TRUE(f.Ok());
+    for (const char* name : {"Info", "Registers", "Scale", "Keyboard", "Registers"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(f.screen->ShowBottomPanel(name));
+        const ViewRef shown = std::string(name) == "Info" ? f.screen->Gfx.Panel_Info
+            : std::string(name) == "Registers"             ? f.screen->Gfx.Panel_Registers
+            : std::string(name) == "Scale"                 ? f.screen->Gfx.Panel_Scale
+                                                           : f.screen->Gfx.Panel_Keyboard;
+        EXPECT_EQ(shown->Superview(), f.screen->Gfx.Bottom_Panel.get());
+        EXPECT_FALSE(shown->IsHidden());
+        EXPECT_EQ(f.screen->Gfx.Panel_Keyboard->Superview() != nullptr, shown == f.screen->Gfx.Panel_Keyboard)
+            << "the keyboard does not show through another panel";
+    }
+}
