@@ -5,7 +5,9 @@
 #include "screen/ScreenList.h"
 #include "sys/foundation/CPerform.h"
 #include "sys/foundation/FourCC.h"
+#include "sys/ui/CFonts.h"
 #include "view/CView_Helper.h"
+#include "view/controls/CText.h"
 
 #include <algorithm>
 
@@ -51,7 +53,12 @@ CScreen::CScreen(CUnitController& controller, std::string layout, double scale)
 {
 }
 
-CScreen::~CScreen() { m_controller.SetScreen(nullptr); }
+CScreen::~CScreen()
+{
+    if (m_displayTimer)
+        m_displayTimer->Invalidate();
+    m_controller.SetScreen(nullptr);
+}
 
 void CScreen::Attach()
 {
@@ -59,9 +66,19 @@ void CScreen::Attach()
     // As the start-up does: a second behind the splash, a tenth of a second
     // of run loop, another tenth, then the screen.
     CPerform::AfterDelayOnMainThread(1.2, [this, alive = std::weak_ptr<int>(m_alive)] {
-        if (!alive.expired() && !HasScreen())
-            InitScreen();
+        if (alive.expired() || HasScreen() || !InitScreen())
+            return;
+        m_displayTimer = CTime::DisplayTimer([this, alive] {
+            if (!alive.expired())
+                DisplayTick();
+        });
     });
+}
+
+void CScreen::DisplayTick(double seconds)
+{
+    if (Sync)
+        Sync->Tick(Texts.Now(), seconds);
 }
 
 bool CScreen::InitScreen()
@@ -110,9 +127,23 @@ void CScreen::InitWithScreen(const ViewRef& root)
     state.gfx_height_mid = state.gfx_height - state.gfx_height_top - state.gfx_height_bot;
     // Touch modes decide what can be hit; interaction is on everywhere.
     performTopDown(root.get(), [](ui::UIView* v) { v->SetUserInteractionEnabled(true); });
+    // The lens' two lines in B612, a face drawn for reading at a glance on
+    // displays; the drawing's own face where the font is not installed.
+    if (ui::CFonts::Has("B612-Bold"))
+        for (const ViewRef& line : {Gfx.Text_Top, Gfx.Text_Bottom})
+            if (auto* text = dynamic_cast<CText*>(line.get())) {
+                text->m_params["Font"] = "B612-Bold";
+                text->setUp();
+            }
     if (Gfx.Info_Version)
         Gfx.Info_Version->m_params["Text"] = Upper(std::string("Larkwell V") + CGlobals::AppVersion);
     m_view->AddSubview(root);
+    Texts.SetGfx(&Gfx);
+    Texts.initText();
+    Sync = std::make_unique<CScreenSync>(m_controller, Gfx, Texts);
+    Menus = std::make_unique<CScreenMenus>(Gfx.Screen);
+    for (const char* list : {"pres", "samp", "tape"})
+        SyncLibraryItems(FourCC(list), false);
     m_lastWidth = m_lastHeight = -1;
     const au::AURect& frame = m_controller.viewFrame();
     if (frame.width > 0 && frame.height > 0)
@@ -174,47 +205,67 @@ bool CScreen::ShowTopPanel(const std::string& name)
 {
     // The sampler opens on its library and editor; its settings on demand.
     const bool settings = name == "Sample Settings";
+    const std::string layer = settings ? "Sampler" : PanelName(name);
+    int32_t code = 0;
+    for (const char* c : {"equa", "desi", "arp", "pres", "samp", "tape", "audi"})
+        if (PanelName(c) == layer)
+            code = FourCC(c);
+    if (name == "effe" || name == "none")
+        code = FourCC(name);
+    if (!code || (TopPanelView(code) == nullptr && code != FourCC("effe") && code != FourCC("none")))
+        return false;
+    m_controller.Settings.Panel_Top = code;
+    SyncAllGraphics();
     if (Gfx.Panel_SampleSettings)
         Gfx.Panel_SampleSettings->SetHidden(!settings);
-    const std::string layer = settings ? "Sampler" : PanelName(name);
-    bool found = false;
-    for (const ViewRef& p : Gfx.Panels_Top)
-        if (p->name() != "Side Left") {
-            p->SetHidden(p->name() != layer);
-            found = found || p->name() == layer;
-        }
-    return found;
+    return true;
 }
 
 bool CScreen::ShowBottomPanel(const std::string& name)
 {
     const std::string layer = PanelName(name);
-    bool found = false;
-    for (const ViewRef& p : Gfx.Panels_Bottom) {
-        if (p.get() == Gfx.Keyboard_Controls.get())
-            continue;
-        const bool show = p->name() == layer;
-        found = found || show;
-        p->SetHidden(!show);
-        ui::CGRect f = p->Frame();
-        f.y = show ? 0 : Gfx.Bottom_Panel->Bounds().height;
-        p->SetFrame(f);
-    }
-    return found;
+    int32_t code = 0;
+    for (const char* c : {"info", "regi", "scal"})
+        if (PanelName(c) == layer)
+            code = FourCC(c);
+    if (layer == "Keyboard" || name == "keys")
+        code = FourCC("keys");
+    if (name == "none")
+        code = FourCC("none");
+    // The record, not the tree: a hidden panel is not in the tree.
+    const ViewRef panel = code == FourCC("info") ? Gfx.Panel_Info : code == FourCC("regi") ? Gfx.Panel_Registers
+        : code == FourCC("scal") ? Gfx.Panel_Scale : Gfx.Panel_Keyboard;
+    if (!code || !Gfx.Bottom_Panel || !panel)
+        return false;
+    m_controller.Settings.Panel_Bottom = code;
+    SyncAllGraphics();
+    return true;
 }
 
 bool CScreen::ShowModal(const std::string& name)
 {
     if (!Gfx.Overlay)
         return false;
-    bool found = false;
-    for (CView* v : Gfx.Overlay->subCViews()) {
-        const bool keep = v->name() == name || v->name() == "Title" || v->name() == "Message";
-        found = found || v->name() == name;
-        v->SetHidden(!keep);
-    }
-    Gfx.Overlay->SetAlpha(found ? 1 : 0);
-    return found;
+    static const std::pair<const char*, const char*> layers[] = {
+        {"Preset Mode", "pres"}, {"Live Hint", "Live"}, {"Manual", "web"}, {"Quit", "snew"}};
+    std::string code = name;
+    for (const auto& [layer, c] : layers)
+        if (name == layer)
+            code = c;
+    static const char* const known[] = {"pres", "Live", "web", "snew", "taac", "tvid"};
+    if (std::find(std::begin(known), std::end(known), code) == std::end(known))
+        return false;
+    Texts.setModalState(FourCC(code), code == "pres" ? "Preset Settings" : code == "snew" ? "New Sample" : "");
+    SyncAllGraphics();
+    return true;
+}
+
+CView* CScreen::TopPanelView(int32_t code) const
+{
+    for (const ViewRef& p : Gfx.Panels_Top)
+        if (p->name() == PanelName(FourCCString(code)))
+            return p.get();
+    return nullptr;
 }
 
 } // namespace lw

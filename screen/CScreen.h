@@ -10,7 +10,10 @@
 
 #include "plugin/CScreenHooks.h"
 #include "screen/CLW_Gfx.h"
+#include "screen/CScreenMenus.h"
+#include "screen/CScreenSync.h"
 #include "screen/CScreenTexts.h"
+#include "sys/foundation/CTime.h"
 
 #include <memory>
 #include <string>
@@ -26,8 +29,11 @@ public:
     ~CScreen() override;
 
     // Right after the unit's view loaded: the controller answers to this
-    // screen from now on, and the screen is built 1.2 s later.
+    // screen from now on, the screen is built 1.2 s later, and from then on
+    // the display tick runs on every display refresh.
     void Attach();
+    // One display tick now (the timer's call; tools and tests call it too).
+    void DisplayTick(double seconds = 0.25);
     // Builds the screen now; false (and no screen) when the drawing cannot
     // be built.
     bool InitScreen();
@@ -44,8 +50,9 @@ public:
 
     // Shows one top panel ('equa' ... or the panel's layer name; "Sample
     // Settings" is the sampler with its settings open), one bottom
-    // panel, or a modal state of the overlay ("Quit", "Preset Mode",
-    // "Live Hint", "Manual"); false when the drawing has no such layer.
+    // panel, or a modal state of the overlay (a code: 'pres', 'Live',
+    // 'web', 'snew', 'taac'; or the layer "Preset Mode", "Live Hint",
+    // "Manual"), laid out at once; false when the drawing has no such layer.
     bool ShowTopPanel(const std::string& name);
     bool ShowBottomPanel(const std::string& name);
     bool ShowModal(const std::string& name);
@@ -53,16 +60,36 @@ public:
     // The touch handler's call; dispatch is the controller's.
     void touchView(CView* view, int32_t phase) {}
 
+    // The controller's hooks, answered on this screen.
+    void DisplayText(const std::string& first, const std::string& second, int level, double seconds) override;
+    void Alert(const std::string& title, const std::string& message, const std::vector<CMenuAction>& actions) override;
+    void ShowMenu(const CMenu& menu) override;
+    void SyncLibraryItems(int32_t library, bool animated) override;
+    void SyncLibraryItemSelection(int32_t library) override;
+    void OverlayTitle(const std::string& title) override;
+    void MoveAnalogControls(double seconds) override;
+    void SyncAllGraphics() override;
+    void EditName(const std::string& field, const std::string& text, std::function<void(const std::string&)> done) override;
+
+    // A view of the record by its field name ("Preset_More"); null if none.
+    CView* ViewNamed(const std::string& field) const;
+
     CLW_Gfx Gfx;
     // The lens' texts, the panels and the overlay's modal state.
     CScreenTexts Texts;
+    // The display tick and the alerts and menus; made with the screen.
+    std::unique_ptr<CScreenSync> Sync;
+    std::unique_ptr<CScreenMenus> Menus;
 
 private:
+    CView* TopPanelView(int32_t code) const;
+
     CUnitController& m_controller;
     std::string m_layout;
     double m_scale;
     std::shared_ptr<ui::UIView> m_view;
     double m_lastWidth = -1, m_lastHeight = -1;
+    std::shared_ptr<CTime::Timer> m_displayTimer;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 

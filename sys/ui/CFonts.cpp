@@ -31,6 +31,12 @@ constexpr FontEntry kFonts[] = {
     {"SF Compact Rounded", "Inter-Medium.otf"},
     // The fixed-pitch fallback of text views whose font is unknown.
     {"Courier", "DejaVuSansMono.ttf"},
+    // Text drawn at run time: labels of menus and alerts in Inter, the
+    // lens' lines in B612, a face drawn for legibility on cockpit displays.
+    {"Inter", "Inter-Medium.otf"},
+    {"Inter-Bold", "Inter-Bold.otf"},
+    {"B612", "B612-Regular.otf"},
+    {"B612-Bold", "B612-Bold.otf"},
 };
 constexpr int kProductFonts = 3; // the first three: Names() and Available()
 
@@ -64,6 +70,7 @@ std::string FindFile(const char* file)
     dirs.emplace_back(LARKWELL_FONT_DIR);
     dirs.emplace_back("/usr/share/fonts/truetype/dejavu");
     dirs.emplace_back("/usr/share/fonts/opentype/inter");
+    dirs.emplace_back("/usr/share/fonts/opentype/b612");
     for (const auto& d : dirs) {
         if (d.empty())
             continue;

@@ -3,7 +3,8 @@
 // "LWF-Bold": open-licence font files from Debian (DejaVu Sans, DejaVu Sans
 // Mono, DejaVu Sans Bold), with "SF Compact Rounded" (Inter Medium, from
 // fonts-inter) for text views and "Courier" (DejaVu Sans Mono) as their
-// fallback for unknown names, copied beside the build at configure time and
+// fallback for unknown names, "Inter", "Inter-Bold" (fonts-inter), "B612"
+// and "B612-Bold" (fonts-b612) for text drawn at run time, copied beside the build at configure time and
 // opened privately with FreeType: nothing is installed or registered with
 // fontconfig. Files are looked for in $LARKWELL_FONT_DIR, then the build's
 // font folder, then Debian's own folder. Main thread.

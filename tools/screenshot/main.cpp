@@ -6,6 +6,13 @@
 //       [--layout Large|Compact] [--size WxH] [--scale 1|2|3]
 //       [--preset NAME] [--top PANEL] [--bottom PANEL] [--modal NAME]
 //       [--own-app] [--eye orig|red|gree|blue|grey]
+//       [--text VALUE|TITLE] [--alert TITLE|MESSAGE] [--menu ANCHOR]
+//
+// Before drawing, the display tick runs once without animation, so the
+// picture shows the settings' values, the lens' texts and the lamps as a
+// user sees them. --text puts two lines in the lens; --alert opens an alert
+// with two choices; --menu a menu hung from the control of that name
+// ("Preset_More").
 //
 // PANEL is a panel's layer name ("Equalizer", "Audio Midi", "Keyboard", ...)
 // or its code ('equa', 'desi', 'arp', 'pres', 'samp', 'tape', 'audi',
@@ -21,6 +28,7 @@
 #include "sys/foundation/CMainQueue.h"
 #include "sys/foundation/FourCC.h"
 #include "sys/ui/UICompositor.h"
+#include "view/CAnimator.h"
 
 #include <cstdio>
 #include <cstring>
@@ -40,7 +48,7 @@ int Fail(const std::string& msg)
 
 int main(int argc, char** argv)
 {
-    std::string out, kind = "aufx", layout, preset, top, bottom, modal, eye;
+    std::string out, kind = "aufx", layout, preset, top, bottom, modal, eye, text, alert, menu;
     double width = 0, height = 0, scale = 2;
     bool ownApp = false;
     for (int i = 1; i < argc; ++i) {
@@ -69,6 +77,12 @@ int main(int argc, char** argv)
             modal = v;
         else if (a == "--eye")
             eye = v;
+        else if (a == "--text")
+            text = v;
+        else if (a == "--alert")
+            alert = v;
+        else if (a == "--menu")
+            menu = v;
         else if (a == "--scale") {
             scale = std::atof(v);
             if (scale != 1 && scale != 1.5 && scale != 2 && scale != 3)
@@ -123,6 +137,25 @@ int main(int argc, char** argv)
             return Fail("no modal state " + modal);
         if (!eye.empty())
             screen.Gfx.SetEyeColor(FourCC(eye));
+        if (!text.empty()) {
+            const size_t bar = text.find('|');
+            screen.DisplayText(text.substr(0, bar), bar == std::string::npos ? "" : text.substr(bar + 1), 10, 60);
+        }
+        screen.SyncAllGraphics();
+        // Knobs and panels still sliding from earlier ticks come to rest.
+        CAnimator::Get().Stop();
+        screen.DisplayTick(0);
+        if (!alert.empty()) {
+            const size_t bar = alert.find('|');
+            screen.Alert(alert.substr(0, bar), bar == std::string::npos ? "" : alert.substr(bar + 1),
+                {{"Delete", true, {}}, {"Cancel", false, {}}});
+        }
+        if (!menu.empty()) {
+            if (!screen.ViewNamed(menu))
+                return Fail("no control named " + menu);
+            screen.ShowMenu({"Preset", menu, {{"Rename", false, {}}, {"Duplicate", false, {}},
+                                                 {"Export", false, {}}, {"Delete", true, {}}}});
+        }
         if (width <= 0) {
             width = controller->State.gfx_width;
             height = controller->State.gfx_height;

@@ -63,6 +63,15 @@ void CRotaryDial::setUp()
     SetNeedsDisplay();
 }
 
+void CRotaryDial::setArc(ui::UIColor colour, bool bipolar)
+{
+    if (colour == m_arc && bipolar == m_bipolar)
+        return;
+    m_arc = colour;
+    m_bipolar = bipolar;
+    SetNeedsDisplay();
+}
+
 void CRotaryDial::touchesPhase(int32_t phase, const UITouchSet& touches, const UIEvent*)
 {
     if (phase == codes::kBega) {

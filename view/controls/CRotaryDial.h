@@ -37,6 +37,9 @@ public:
     void Draw(ui::CGContext& context) override;
     bool DrawsContent() const override { return m_arc.a > 0; }
     bool AcceptsWheel() const override { return true; }
+    // The value arc's colour (alpha 0: none) and whether it grows from the
+    // top centre both ways.
+    void setArc(ui::UIColor colour, bool bipolar);
     void ScrollWheel(double dx, double dy, bool fine) override;
 
 private:
