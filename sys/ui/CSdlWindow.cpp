@@ -152,7 +152,12 @@ bool CSdlWindow::Pump()
             m_touches->Wheel({mx * kx, my * ky}, flip * e.wheel.preciseX, flip * e.wheel.preciseY, fine);
             break;
         }
+        case SDL_KEYUP:
+            m_touches->Press({static_cast<int>(e.key.keysym.scancode), UIPressPhase::Ended});
+            break;
         case SDL_KEYDOWN: {
+            m_touches->Press({static_cast<int>(e.key.keysym.scancode),
+                e.key.repeat ? UIPressPhase::Changed : UIPressPhase::Began});
             const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
             UIKeyPress k;
             k.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
@@ -195,7 +200,7 @@ bool CSdlWindow::Pump()
     }
     // Typed text flows only while a view holds the keyboard focus, so that
     // an input method opens over the field being edited and nowhere else.
-    if (auto f = UIView::FirstResponder()) {
+    if (auto f = UIView::FirstResponder(); f && f->TakesText()) {
         const CGRect r = f->ConvertRectToView(f->Bounds(), nullptr);
         SDL_Rect ir{static_cast<int>(r.x / kx), static_cast<int>(r.y / ky), static_cast<int>(r.width / kx),
                     static_cast<int>(r.height / ky)};

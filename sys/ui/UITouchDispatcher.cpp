@@ -81,6 +81,17 @@ bool UITouchDispatcher::Key(const UIKeyPress& key)
     return f && f->Root() == m_root.get() && f->KeyDown(key);
 }
 
+bool UITouchDispatcher::Press(const UIPress& press)
+{
+    if (!m_root)
+        return false;
+    auto f = UIView::FirstResponder();
+    for (UIView* v = f && f->Root() == m_root.get() ? f.get() : m_root.get(); v; v = v->Superview())
+        if (v->Presses(press))
+            return true;
+    return false;
+}
+
 void UITouchDispatcher::Text(const std::string& utf8)
 {
     if (auto f = UIView::FirstResponder(); f && f->Root() == m_root.get())

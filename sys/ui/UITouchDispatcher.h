@@ -35,6 +35,8 @@ public:
     UIView* Wheel(CGPoint location, double dx, double dy, bool fine);
     // A key, typed text, and text being composed, to the focused view.
     bool Key(const UIKeyPress& key);
+    // A physical key down or up, up the focus chain; true when a view took it.
+    bool Press(const UIPress& press);
     void Text(const std::string& utf8);
     void MarkedText(const std::string& utf8);
     // Cancels every touch in progress.

@@ -124,6 +124,13 @@ public:
     virtual void DidResignFirstResponder() {}
     // A key while focused; false when the view does not use it.
     virtual bool KeyDown(const UIKeyPress& key) { return false; }
+    // A physical key down or up, offered to the focused view and then to
+    // each of its superviews (to the root's when nothing is focused) until
+    // one takes it; false when the view does not.
+    virtual bool Presses(const UIPress& press) { return false; }
+    // False for a focused view that takes keys but no typed text, so no
+    // input method opens over it.
+    virtual bool TakesText() const { return true; }
     // Text typed or committed by an input method (UTF-8) while focused.
     virtual void InsertText(const std::string& utf8) {}
     // Text an input method is still composing; shown, not yet committed.
