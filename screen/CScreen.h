@@ -10,6 +10,7 @@
 
 #include "plugin/CScreenHooks.h"
 #include "screen/CLW_Gfx.h"
+#include "screen/CScreenDispatch.h"
 #include "screen/CScreenTexts.h"
 
 #include <memory>
@@ -50,12 +51,19 @@ public:
     bool ShowBottomPanel(const std::string& name);
     bool ShowModal(const std::string& name);
 
-    // The touch handler's call; dispatch is the controller's.
-    void touchView(CView* view, int32_t phase) {}
+    // The touch handler's call at the touch's time (seconds), and the keys
+    // of the computer keyboard (USB usage code, 'bega' 'chan' 'end' 'canc');
+    // see CScreenDispatch.
+    void touchView(CView* view, int32_t phase, double seconds);
+    void presses(int usage, int32_t phase);
+    // Captured by work queued for later: it runs only while the screen lives.
+    std::weak_ptr<int> Alive() const { return m_alive; }
 
     CLW_Gfx Gfx;
     // The lens' texts, the panels and the overlay's modal state.
     CScreenTexts Texts;
+    // Every touch and key, into the unit.
+    CScreenDispatch Dispatch;
 
 private:
     CUnitController& m_controller;
