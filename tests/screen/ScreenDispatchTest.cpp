@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace lw;
@@ -152,6 +153,9 @@ TEST(ScreenDispatch, PanelsThatNeedOurOwnAppSayWhyElsewhere)
         EXPECT_EQ(rig.c().Settings.Panel_Top, FourCC("pres"));
     }
     EXPECT_NE(rig.c().Settings.Play_Mode, FourCC("samp"));
+    const auto& n = rig.screen->notices;
+    EXPECT_NE(std::find(n.begin(), n.end(), "NO TAPE / IN AUDIO UNIT"), n.end());
+    EXPECT_NE(std::find(n.begin(), n.end(), "NO SAMPLER / IN EFFECT AUDIO UNIT"), n.end());
 }
 
 TEST(ScreenDispatch, AChordOfCEAndGHeldLatchesExactlyThoseKeys)

@@ -20,10 +20,17 @@
 
 namespace lwtest {
 
-// The screen, with the menus it is asked to show kept for the test to choose from.
+// The screen, with the menus it is asked to show kept for the test to choose
+// from, and the notices the unit gives.
 struct MenuKeepingScreen : lw::CScreen {
     using lw::CScreen::CScreen;
     std::vector<lw::CMenu> menus;
+    std::vector<std::string> notices; // "FIRST / SECOND"
+    void DisplayText(const std::string& first, const std::string& second, int level, double seconds) override
+    {
+        notices.push_back(first + " / " + second);
+        lw::CScreen::DisplayText(first, second, level, seconds);
+    }
     void ShowMenu(const lw::CMenu& menu) override
     {
         menus.push_back(menu);

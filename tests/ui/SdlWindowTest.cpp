@@ -198,3 +198,46 @@ TEST(SdlWindow, TypedTextKeysAndTheClipboardReachTheFocusedView)
     w.Pump();
     EXPECT_FALSE(SDL_IsTextInputActive());
 }
+
+namespace {
+// Keeps the physical keys it hears and takes no typed text.
+class Pressing : public UIView {
+public:
+    using UIView::UIView;
+    std::vector<std::pair<int, UIPressPhase>> presses;
+    bool Presses(const UIPress& p) override
+    {
+        presses.emplace_back(p.usage, p.phase);
+        return true;
+    }
+    bool TakesText() const override { return false; }
+};
+} // namespace
+
+TEST(SdlWindow, KeysArePressesByTheirPlaceDownRepeatAndUp)
+{
+    Display display;
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display and no Xvfb: the SDL2 window is not tested (install xvfb)";
+    auto root = std::make_shared<Pressing>(CGRect{0, 0, 100, 60});
+    CSdlWindow w;
+    if (!w.Open("Larkwell test", {100, 60}, 1, root))
+        GTEST_SKIP() << w.Error();
+    root->BecomeFirstResponder();
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_Z;
+    e.key.keysym.sym = SDLK_y; // another layout's letter on the same key
+    SDL_PushEvent(&e);
+    e.key.repeat = 1;
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    e.key.repeat = 0;
+    SDL_PushEvent(&e);
+    w.Pump();
+    const std::vector<std::pair<int, UIPressPhase>> expected = {
+        {29, UIPressPhase::Began}, {29, UIPressPhase::Changed}, {29, UIPressPhase::Ended}};
+    EXPECT_EQ(root->presses, expected);
+    EXPECT_FALSE(SDL_IsTextInputActive()) << "a view that takes no text opens no input method";
+    root->ResignFirstResponder();
+}
