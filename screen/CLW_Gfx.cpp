@@ -197,6 +197,12 @@ void CLW_Gfx::InitWithScreen(const ViewRef& root, std::vector<CGfxLookup>* trace
         if (auto* slider = dynamic_cast<CSlider*>(v); slider && slider->m_knob && slider->m_knob->m_touchMode == off)
             slider->m_knob->m_touchMode = CC(std::string("rect"));
     });
+    // An equalizer preset rewrites every band: no finger plays a band meanwhile.
+    for (const ViewRef& v : Equalizer_Preset)
+        if (v)
+            v->SetExclusiveTouch(true);
+    if (Editor_ScrollView)
+        Editor_ScrollView->SetExclusiveTouch(true);
     if (Overlay && (Overlay->m_touchMode == off || Overlay->m_touchMode == CC(std::string("thru"))))
         Overlay->m_touchMode = CC(std::string("rect"));
 

@@ -4,6 +4,9 @@
 #include "sys/foundation/CMainQueue.h"
 
 #include <SDL.h>
+
+#include <set>
+#include <utility>
 #include <cairo.h>
 
 #include <cmath>
@@ -14,6 +17,9 @@ struct CSdlWindow::Impl {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     bool sdlInit = false;
+    // Keys down now: the window losing the focus lets them go, or a note
+    // played on one would sound on with no key-up ever to come.
+    std::set<int> keysDown;
 };
 
 CSdlWindow::CSdlWindow() : m_impl(std::make_unique<Impl>()) {}
@@ -153,9 +159,11 @@ bool CSdlWindow::Pump()
             break;
         }
         case SDL_KEYUP:
+            m_impl->keysDown.erase(e.key.keysym.scancode);
             m_touches->Press({static_cast<int>(e.key.keysym.scancode), UIPressPhase::Ended});
             break;
         case SDL_KEYDOWN: {
+            m_impl->keysDown.insert(e.key.keysym.scancode);
             m_touches->Press({static_cast<int>(e.key.keysym.scancode),
                 e.key.repeat ? UIPressPhase::Changed : UIPressPhase::Began});
             const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
@@ -191,9 +199,12 @@ bool CSdlWindow::Pump()
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
                 m_compositor->Root()->DamageAll();
             // Leaving the window ends text editing, as a tap elsewhere does.
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                for (int usage : std::exchange(m_impl->keysDown, {}))
+                    m_touches->Press({usage, UIPressPhase::Cancelled});
                 if (auto f = UIView::FirstResponder())
                     f->ResignFirstResponder();
+            }
             break;
         default: break;
         }

@@ -121,6 +121,11 @@ std::shared_ptr<UIView> UITouchDispatcher::Touch(int64_t id, UITouchPhase phase,
         auto hit = m_root->HitTest(location, nullptr);
         if (!hit)
             return nullptr;
+        for (const auto& [other, held] : m_touches) {
+            auto v = held->m_view.lock();
+            if (v && v != hit && (v->IsExclusiveTouch() || hit->IsExclusiveTouch()))
+                return nullptr;
+        }
         auto t = std::make_unique<UITouch>();
         t->m_id = id;
         t->m_phase = phase;

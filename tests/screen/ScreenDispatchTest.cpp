@@ -312,6 +312,31 @@ TEST(ScreenDispatch, TheFlatEqualizerPresetIs24TouchesThen24Releases)
     EXPECT_EQ(releases, 24);
 }
 
+TEST(ScreenDispatch, AFingerOnAnEqualizerPresetKeepsOtherFingersOffTheBands)
+{
+    ScreenRig rig;
+    ASSERT_TRUE(rig.Ready());
+    rig.Tap(rig.gfx().Menu_Equalizer);
+    rig.ShowPanels();
+    const ViewRef& flat = rig.gfx().Equalizer_Preset[9];
+    const ViewRef& band = rig.gfx().Equalizer_Slider[6];
+    ASSERT_NE(flat, nullptr);
+    ASSERT_NE(band, nullptr);
+    const ui::CGPoint preset = rig.At(flat.get()), knob = rig.At(band->VTree("Knob"));
+    EXPECT_EQ(rig.Down(preset, 1), flat.get());
+    const float flatValue = rig.c().Settings.Equalizer[6];
+    EXPECT_EQ(rig.Down(knob, 2), nullptr) << "the band takes no finger while the preset holds one";
+    rig.Move({knob.x, knob.y - 30}, 2);
+    rig.Up({knob.x, knob.y - 30}, 2);
+    EXPECT_FLOAT_EQ(rig.c().Settings.Equalizer[6], flatValue);
+    // With a band held, the preset takes no finger either.
+    rig.Up(preset, 1);
+    EXPECT_EQ(rig.Down(knob, 2), band.get());
+    EXPECT_EQ(rig.Down(preset, 1), nullptr);
+    rig.Up(preset, 1);
+    rig.Up(knob, 2);
+}
+
 TEST(ScreenDispatch, AScaleNoteGoesOutAtTouchDownAndComesOnAtTouchUp)
 {
     ScreenRig rig;

@@ -239,5 +239,22 @@ TEST(SdlWindow, KeysArePressesByTheirPlaceDownRepeatAndUp)
         {29, UIPressPhase::Began}, {29, UIPressPhase::Changed}, {29, UIPressPhase::Ended}};
     EXPECT_EQ(root->presses, expected);
     EXPECT_FALSE(SDL_IsTextInputActive()) << "a view that takes no text opens no input method";
+    // A key still down when the window loses the focus is let go.
+    root->presses.clear();
+    e = {};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_X;
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    for (Uint32 id = 1; id < 64 && !e.window.windowID; ++id)
+        if (SDL_GetWindowFromID(id))
+            e.window.windowID = id; // the one window open
+    w.Pump();
+    EXPECT_EQ(SDL_PushEvent(&e), 1);
+    w.Pump();
+    const std::vector<std::pair<int, UIPressPhase>> letGo = {{27, UIPressPhase::Began}, {27, UIPressPhase::Cancelled}};
+    EXPECT_EQ(root->presses, letGo);
     root->ResignFirstResponder();
 }
