@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -46,14 +47,19 @@ public:
                     break; // Xvfb missing or failed
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
-            if (std::filesystem::exists(sock)) {
+            // Another test (or another checkout's) may have started a server
+            // on the same number at the same moment: the display is ours only
+            // when the lock names our server.
+            if (std::filesystem::exists(sock) && LockPid(lock) == pid) {
                 m_pid = pid;
                 setenv("DISPLAY", disp.c_str(), 1);
                 return;
             }
+            const bool lostRace = std::filesystem::exists(sock);
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
-            return; // no Xvfb
+            if (!lostRace)
+                return; // no Xvfb
         }
     }
     ~Display()
@@ -65,6 +71,21 @@ public:
     }
 
 private:
+    // The server's process id written in a display's lock file, or -1.
+    static pid_t LockPid(const std::string& lock)
+    {
+        for (int i = 0; i < 40; ++i) {
+            if (FILE* f = std::fopen(lock.c_str(), "r")) {
+                long id = -1;
+                const int got = std::fscanf(f, "%ld", &id);
+                std::fclose(f);
+                if (got == 1)
+                    return static_cast<pid_t>(id);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return -1;
+    }
     pid_t m_pid = -1;
 };
 
