@@ -183,6 +183,8 @@ public:
     std::vector<CLibraryItem> presetsLibraryItems() const;
     // The preset menus: 'new', 'save' or 'more', for the current set.
     void presetMenu(int32_t which);
+    // The preset list shows the favourites only, or all again.
+    void presetsToggleFavorites();
     void presetDeletePopup();
     // Opens the name field; a new name renames by the library's rules.
     void cursetRename();

@@ -195,6 +195,13 @@ void CUnitController::presetMenu(int32_t which)
     m_screen->ShowMenu(menu);
 }
 
+void CUnitController::presetsToggleFavorites()
+{
+    Settings.presets_ShowFavorites = !Settings.presets_ShowFavorites;
+    m_screen->DisplayText(Settings.presets_ShowFavorites ? "FAVORITES" : "ALL", "PRESETS", 2003, 2.0);
+    m_screen->SyncLibraryItems(FourCC("pres"), true);
+}
+
 void CUnitController::presetDeletePopup()
 {
     auto alive = Alive();

@@ -3,6 +3,8 @@
 #include "engine/CConst.h"
 #include "sys/foundation/FourCC.h"
 #include "view/CGfx.h"
+#include "view/CView_Helper.h"
+#include "view/controls/CSlider.h"
 
 #include <charconv>
 #include <cstdio>
@@ -162,17 +164,54 @@ void CLW_Gfx::InitWithScreen(const ViewRef& root, std::vector<CGfxLookup>* trace
         Editor_ScrollContent->setName("content");
         Editor_ScrollContent->SetFrame({0, 0, f.width, f.height});
         Editor_ScrollContent->m_touchMode = CC(std::string("rect"));
-        Editor_Scroll->AddSubview(Editor_ScrollContent);
+        Editor_ScrollView = std::make_shared<CScrollView>();
+        Editor_ScrollView->SetFrame({0, 0, f.width, f.height});
+        Editor_ScrollView->SetContentSize({f.width, f.height});
+        Editor_ScrollView->SetPagingEnabled(false);
+        Editor_ScrollView->AddSubview(Editor_ScrollContent);
+        Editor_Scroll->AddSubview(Editor_ScrollView);
         Editor_Visualization->AddSubview(Editor_Scroll);
         Editor_Scroll->SetCenter({f.width / 2, f.height / 2});
     }
 
-    // 10. Which drawing this is.
+    // 10. The layers the controls sit in hand touches on to them: a panel's
+    // picture is no control, and without this a layer with a picture would
+    // hide every control inside it from the finger. The overlay, once shown,
+    // keeps the touches that miss its buttons from the screen beneath.
+    const int32_t off = CC(std::string("off"));
+    auto passOn = [off](const ViewRef& v) {
+        if (v && v->m_touchMode == off)
+            v->m_touchMode = CC(std::string("thru"));
+    };
+    passOn(Screen);
+#define LW_GFX_PARENT(field, parent, name, cls, group) passOn(parent);
+    LW_GFX_VIEWS(LW_GFX_PARENT)
+#undef LW_GFX_PARENT
+    for (const ViewRef& v : {Equalizer_Sliderset, Panel_Equalizer, Panel_Scale, Panel_Registers, Panel_Keyboard})
+        passOn(v);
+    for (const std::vector<ViewRef>* panels : {&Panels_Top, &Panels_Bottom})
+        for (const ViewRef& v : *panels)
+            passOn(v);
+    // A slider is grabbed by its knob, which the drawing leaves a picture.
+    performTopDown(Screen.get(), [&](ui::UIView* v) {
+        if (auto* slider = dynamic_cast<CSlider*>(v); slider && slider->m_knob && slider->m_knob->m_touchMode == off)
+            slider->m_knob->m_touchMode = CC(std::string("rect"));
+    });
+    // An equalizer preset rewrites every band: no finger plays a band meanwhile.
+    for (const ViewRef& v : Equalizer_Preset)
+        if (v)
+            v->SetExclusiveTouch(true);
+    if (Editor_ScrollView)
+        Editor_ScrollView->SetExclusiveTouch(true);
+    if (Overlay && (Overlay->m_touchMode == off || Overlay->m_touchMode == CC(std::string("thru"))))
+        Overlay->m_touchMode = CC(std::string("rect"));
+
+    // 11. Which drawing this is.
     iPadGfx = !Menu_EQFX;
     AutoDismiss = !iPadGfx;
     DefaultTopPanel = iPadGfx ? FourCC("equa") : FourCC("effe");
 
-    // 11. The overlay starts unseen; the info, keyboard and registers panels
+    // 12. The overlay starts unseen; the info, keyboard and registers panels
     // wait just below their container.
     if (Overlay)
         Overlay->SetAlpha(0);

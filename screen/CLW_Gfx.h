@@ -11,6 +11,7 @@
 #include "screen/CScopeView.h"
 #include "sys/ui/UIGeometry.h"
 #include "view/CView.h"
+#include "view/controls/CScrollView.h"
 
 #include <array>
 #include <cstdint>
@@ -57,8 +58,10 @@ struct CLW_Gfx {
     ui::CGPoint Sampler_Editor_Center_Normal, Sampler_Editor_Center_Mini;
     ui::CGAffineTransform Sampler_Editor_Transform_Normal, Sampler_Editor_Transform_Mini;
     std::shared_ptr<CScopeView> Oscilloscope;
-    // The sampler editor's scroll view and its content.
+    // The sampler editor's scrolling: a clipping frame, the scroll view in
+    // it (its content as wide as the zoom makes it) and the content.
     ViewRef Editor_Scroll, Editor_ScrollContent;
+    std::shared_ptr<CScrollView> Editor_ScrollView;
 
     // Binds every field to the tree under root (which becomes Screen) and
     // makes the views the drawing does not hold. Every lookup is added to

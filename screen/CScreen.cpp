@@ -10,6 +10,7 @@
 #include "view/controls/CText.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace lw {
 
@@ -28,6 +29,24 @@ std::string PanelName(const std::string& name)
         if (name == code)
             return layer;
     return name;
+}
+
+// The view the host shows: it hears the keys nothing inside it takes.
+class CScreenKeysView : public ui::UIView {
+public:
+    bool Presses(const ui::UIPress& press) override { return m_presses && m_presses(press); }
+    bool TakesText() const override { return false; }
+    std::function<bool(const ui::UIPress&)> m_presses;
+};
+
+int32_t PressPhase(ui::UIPressPhase phase)
+{
+    switch (phase) {
+    case ui::UIPressPhase::Began: return FourCC("bega");
+    case ui::UIPressPhase::Changed: return FourCC("chan");
+    case ui::UIPressPhase::Ended: return FourCC("end");
+    default: return FourCC("canc");
+    }
 }
 
 std::string Upper(std::string s)
@@ -49,8 +68,18 @@ void RegisterMissingControlClasses()
 }
 
 CScreen::CScreen(CUnitController& controller, std::string layout, double scale)
-    : Texts(controller), m_controller(controller), m_layout(std::move(layout)), m_scale(scale), m_view(std::make_shared<ui::UIView>())
+    : Texts(controller), Dispatch(*this, controller), m_controller(controller), m_layout(std::move(layout)), m_scale(scale),
+      m_view(std::make_shared<CScreenKeysView>())
 {
+    // The view the host shows takes the computer keyboard's keys for the
+    // screen, whenever no control inside is being typed into.
+    static_cast<CScreenKeysView&>(*m_view).m_presses = [this, alive = std::weak_ptr<int>(m_alive)](
+                                                           const ui::UIPress& press) {
+        if (alive.expired())
+            return false;
+        presses(press.usage, PressPhase(press.phase));
+        return true;
+    };
 }
 
 CScreen::~CScreen()
@@ -100,22 +129,29 @@ bool CScreen::InitScreen()
         return false;
     RegisterMissingControlClasses();
     std::weak_ptr<int> alive = m_alive;
-    CTouchHandler handler = [this, alive](CView* view, int32_t phase, const ui::UITouchSet&, const ui::UIEvent*) {
-        if (!alive.expired())
-            touchView(view, phase);
+    CTouchHandler handler = [this, alive](CView* view, int32_t phase, const ui::UITouchSet& touches,
+                                const ui::UIEvent* event) {
+        if (alive.expired())
+            return;
+        const double seconds = event ? event->m_timestamp : !touches.empty() ? touches[0]->m_timestamp : 0;
+        touchView(view, phase, seconds);
     };
     std::shared_ptr<CView> root = treeFromList(*resources, handler);
     if (!root)
         return false;
     InitWithScreen(root);
-    // A moment later the controller takes the hardware keys; nothing to hand
-    // over until key dispatch exists.
+    // A moment later the screen takes the computer keyboard.
+    CPerform::AfterDelayOnMainThread(0.1, [this, alive] {
+        if (!alive.expired())
+            m_view->BecomeFirstResponder();
+    });
     return true;
 }
 
 void CScreen::InitWithScreen(const ViewRef& root)
 {
     Gfx.InitWithScreen(root);
+    Dispatch.bindEditorScroll();
     m_controller.m_defaultTopPanel = Gfx.DefaultTopPanel;
     CState& state = m_controller.State;
     const ui::CGRect bounds = root->Bounds();

@@ -12,6 +12,7 @@
 #include "screen/CLW_Gfx.h"
 #include "screen/CScreenMenus.h"
 #include "screen/CScreenSync.h"
+#include "screen/CScreenDispatch.h"
 #include "screen/CScreenTexts.h"
 #include "sys/foundation/CTime.h"
 
@@ -57,8 +58,13 @@ public:
     bool ShowBottomPanel(const std::string& name);
     bool ShowModal(const std::string& name);
 
-    // The touch handler's call; dispatch is the controller's.
-    void touchView(CView* view, int32_t phase) {}
+    // The touch handler's call at the touch's time (seconds), and the keys
+    // of the computer keyboard (USB usage code, 'bega' 'chan' 'end' 'canc');
+    // see CScreenDispatch.
+    void touchView(CView* view, int32_t phase, double seconds);
+    void presses(int usage, int32_t phase);
+    // Captured by work queued for later: it runs only while the screen lives.
+    std::weak_ptr<int> Alive() const { return m_alive; }
 
     // The controller's hooks, answered on this screen.
     void DisplayText(const std::string& first, const std::string& second, int level, double seconds) override;
@@ -80,6 +86,8 @@ public:
     // The display tick and the alerts and menus; made with the screen.
     std::unique_ptr<CScreenSync> Sync;
     std::unique_ptr<CScreenMenus> Menus;
+    // Every touch and key, into the unit.
+    CScreenDispatch Dispatch;
 
 private:
     CView* TopPanelView(int32_t code) const;

@@ -4,6 +4,9 @@
 #include "sys/foundation/CMainQueue.h"
 
 #include <SDL.h>
+
+#include <set>
+#include <utility>
 #include <cairo.h>
 
 #include <cmath>
@@ -14,6 +17,9 @@ struct CSdlWindow::Impl {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     bool sdlInit = false;
+    // Keys down now: the window losing the focus lets them go, or a note
+    // played on one would sound on with no key-up ever to come.
+    std::set<int> keysDown;
 };
 
 CSdlWindow::CSdlWindow() : m_impl(std::make_unique<Impl>()) {}
@@ -152,7 +158,14 @@ bool CSdlWindow::Pump()
             m_touches->Wheel({mx * kx, my * ky}, flip * e.wheel.preciseX, flip * e.wheel.preciseY, fine);
             break;
         }
+        case SDL_KEYUP:
+            m_impl->keysDown.erase(e.key.keysym.scancode);
+            m_touches->Press({static_cast<int>(e.key.keysym.scancode), UIPressPhase::Ended});
+            break;
         case SDL_KEYDOWN: {
+            m_impl->keysDown.insert(e.key.keysym.scancode);
+            m_touches->Press({static_cast<int>(e.key.keysym.scancode),
+                e.key.repeat ? UIPressPhase::Changed : UIPressPhase::Began});
             const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
             UIKeyPress k;
             k.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
@@ -186,16 +199,19 @@ bool CSdlWindow::Pump()
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
                 m_compositor->Root()->DamageAll();
             // Leaving the window ends text editing, as a tap elsewhere does.
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                for (int usage : std::exchange(m_impl->keysDown, {}))
+                    m_touches->Press({usage, UIPressPhase::Cancelled});
                 if (auto f = UIView::FirstResponder())
                     f->ResignFirstResponder();
+            }
             break;
         default: break;
         }
     }
     // Typed text flows only while a view holds the keyboard focus, so that
     // an input method opens over the field being edited and nowhere else.
-    if (auto f = UIView::FirstResponder()) {
+    if (auto f = UIView::FirstResponder(); f && f->TakesText()) {
         const CGRect r = f->ConvertRectToView(f->Bounds(), nullptr);
         SDL_Rect ir{static_cast<int>(r.x / kx), static_cast<int>(r.y / ky), static_cast<int>(r.width / kx),
                     static_cast<int>(r.height / ky)};

@@ -15,4 +15,15 @@ struct UIKeyPress {
     bool shift = false;
 };
 
+// A physical key going down, held (the keyboard's repeat), up, or lost with
+// the window's focus, by its USB usage code (SDL's scancode: 4 is the key
+// marked A on a US keyboard, 224 the left Control), whatever the layout, so
+// that a row of letters can be played as a row of piano keys.
+enum class UIPressPhase { Began, Changed, Ended, Cancelled };
+
+struct UIPress {
+    int usage = 0;
+    UIPressPhase phase = UIPressPhase::Began;
+};
+
 } // namespace lw::ui

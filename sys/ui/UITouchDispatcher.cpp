@@ -81,6 +81,17 @@ bool UITouchDispatcher::Key(const UIKeyPress& key)
     return f && f->Root() == m_root.get() && f->KeyDown(key);
 }
 
+bool UITouchDispatcher::Press(const UIPress& press)
+{
+    if (!m_root)
+        return false;
+    auto f = UIView::FirstResponder();
+    for (UIView* v = f && f->Root() == m_root.get() ? f.get() : m_root.get(); v; v = v->Superview())
+        if (v->Presses(press))
+            return true;
+    return false;
+}
+
 void UITouchDispatcher::Text(const std::string& utf8)
 {
     if (auto f = UIView::FirstResponder(); f && f->Root() == m_root.get())
@@ -110,6 +121,11 @@ std::shared_ptr<UIView> UITouchDispatcher::Touch(int64_t id, UITouchPhase phase,
         auto hit = m_root->HitTest(location, nullptr);
         if (!hit)
             return nullptr;
+        for (const auto& [other, held] : m_touches) {
+            auto v = held->m_view.lock();
+            if (v && v != hit && (v->IsExclusiveTouch() || hit->IsExclusiveTouch()))
+                return nullptr;
+        }
         auto t = std::make_unique<UITouch>();
         t->m_id = id;
         t->m_phase = phase;

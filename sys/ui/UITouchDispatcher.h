@@ -3,7 +3,8 @@
 // goes to the view the root's hit test finds at its location and stays with
 // that view through its moves to its end, even when it leaves the view. A
 // view whose user interaction is disabled while a touch is on it receives
-// that touch as cancelled. Mouse (id -1), SDL fingers and synthetic touches
+// that touch as cancelled. A finger that lands while an exclusive-touch view
+// holds another (or on one while another view holds a finger) goes nowhere. Mouse (id -1), SDL fingers and synthetic touches
 // of tests all come in through Touch(). A touch that begins outside the view
 // holding the keyboard focus takes the focus away (a click elsewhere ends
 // text editing). The wheel, keys and typed text come in here too, so that
@@ -35,6 +36,8 @@ public:
     UIView* Wheel(CGPoint location, double dx, double dy, bool fine);
     // A key, typed text, and text being composed, to the focused view.
     bool Key(const UIKeyPress& key);
+    // A physical key down or up, up the focus chain; true when a view took it.
+    bool Press(const UIPress& press);
     void Text(const std::string& utf8);
     void MarkedText(const std::string& utf8);
     // Cancels every touch in progress.

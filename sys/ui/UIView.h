@@ -114,6 +114,12 @@ public:
     virtual void TouchesEnded(const UITouchSet& touches, const UIEvent* event);
     virtual void TouchesCancelled(const UITouchSet& touches, const UIEvent* event);
 
+    // Exclusive touch: while a finger is on such a view no other view takes
+    // a new finger, and it takes none while another view holds one (a
+    // preset that rewrites a row of sliders is not played against them).
+    bool IsExclusiveTouch() const { return m_exclusiveTouch; }
+    void SetExclusiveTouch(bool on) { m_exclusiveTouch = on; }
+
     // Keyboard focus: one view at a time takes the keys and typed text.
     // Becoming the focus takes it from the view that held it, which hears
     // DidResignFirstResponder.
@@ -124,6 +130,13 @@ public:
     virtual void DidResignFirstResponder() {}
     // A key while focused; false when the view does not use it.
     virtual bool KeyDown(const UIKeyPress& key) { return false; }
+    // A physical key down or up, offered to the focused view and then to
+    // each of its superviews (to the root's when nothing is focused) until
+    // one takes it; false when the view does not.
+    virtual bool Presses(const UIPress& press) { return false; }
+    // False for a focused view that takes keys but no typed text, so no
+    // input method opens over it.
+    virtual bool TakesText() const { return true; }
     // Text typed or committed by an input method (UTF-8) while focused.
     virtual void InsertText(const std::string& utf8) {}
     // Text an input method is still composing; shown, not yet committed.
@@ -169,6 +182,7 @@ private:
     bool m_hidden = false;
     bool m_clipsToBounds = false;
     bool m_userInteractionEnabled = true;
+    bool m_exclusiveTouch = false;
     int64_t m_tag = 0;
     UIColor m_backgroundColor;
     std::shared_ptr<UIImage> m_image, m_highlightedImage;

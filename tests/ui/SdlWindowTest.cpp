@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -46,14 +47,19 @@ public:
                     break; // Xvfb missing or failed
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
-            if (std::filesystem::exists(sock)) {
+            // Another test (or another checkout's) may have started a server
+            // on the same number at the same moment: the display is ours only
+            // when the lock names our server.
+            if (std::filesystem::exists(sock) && LockPid(lock) == pid) {
                 m_pid = pid;
                 setenv("DISPLAY", disp.c_str(), 1);
                 return;
             }
+            const bool lostRace = std::filesystem::exists(sock);
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
-            return; // no Xvfb
+            if (!lostRace)
+                return; // no Xvfb
         }
     }
     ~Display()
@@ -65,6 +71,21 @@ public:
     }
 
 private:
+    // The server's process id written in a display's lock file, or -1.
+    static pid_t LockPid(const std::string& lock)
+    {
+        for (int i = 0; i < 40; ++i) {
+            if (FILE* f = std::fopen(lock.c_str(), "r")) {
+                long id = -1;
+                const int got = std::fscanf(f, "%ld", &id);
+                std::fclose(f);
+                if (got == 1)
+                    return static_cast<pid_t>(id);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return -1;
+    }
     pid_t m_pid = -1;
 };
 
@@ -197,4 +218,64 @@ TEST(SdlWindow, TypedTextKeysAndTheClipboardReachTheFocusedView)
     EXPECT_FALSE(field->IsFirstResponder());
     w.Pump();
     EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
+namespace {
+// Keeps the physical keys it hears and takes no typed text.
+class Pressing : public UIView {
+public:
+    using UIView::UIView;
+    std::vector<std::pair<int, UIPressPhase>> presses;
+    bool Presses(const UIPress& p) override
+    {
+        presses.emplace_back(p.usage, p.phase);
+        return true;
+    }
+    bool TakesText() const override { return false; }
+};
+} // namespace
+
+TEST(SdlWindow, KeysArePressesByTheirPlaceDownRepeatAndUp)
+{
+    Display display;
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display and no Xvfb: the SDL2 window is not tested (install xvfb)";
+    auto root = std::make_shared<Pressing>(CGRect{0, 0, 100, 60});
+    CSdlWindow w;
+    if (!w.Open("Larkwell test", {100, 60}, 1, root))
+        GTEST_SKIP() << w.Error();
+    root->BecomeFirstResponder();
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_Z;
+    e.key.keysym.sym = SDLK_y; // another layout's letter on the same key
+    SDL_PushEvent(&e);
+    e.key.repeat = 1;
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    e.key.repeat = 0;
+    SDL_PushEvent(&e);
+    w.Pump();
+    const std::vector<std::pair<int, UIPressPhase>> expected = {
+        {29, UIPressPhase::Began}, {29, UIPressPhase::Changed}, {29, UIPressPhase::Ended}};
+    EXPECT_EQ(root->presses, expected);
+    EXPECT_FALSE(SDL_IsTextInputActive()) << "a view that takes no text opens no input method";
+    // A key still down when the window loses the focus is let go.
+    root->presses.clear();
+    e = {};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_X;
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    for (Uint32 id = 1; id < 64 && !e.window.windowID; ++id)
+        if (SDL_GetWindowFromID(id))
+            e.window.windowID = id; // the one window open
+    w.Pump();
+    EXPECT_EQ(SDL_PushEvent(&e), 1);
+    w.Pump();
+    const std::vector<std::pair<int, UIPressPhase>> letGo = {{27, UIPressPhase::Began}, {27, UIPressPhase::Cancelled}};
+    EXPECT_EQ(root->presses, letGo);
+    root->ResignFirstResponder();
 }

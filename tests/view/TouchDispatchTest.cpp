@@ -167,3 +167,49 @@ TEST(TouchDispatch, TransformedViewsHitWhereTheyAreDrawn)
     EXPECT_EQ(Tap(d, 60, 100), "-");
     EXPECT_EQ(Tap(d, 100, 60), "Bar");
 }
+
+namespace {
+// A view that keeps the presses it is offered, taking them or not.
+class PressKeeper : public ui::UIView {
+public:
+    PressKeeper(bool takes) : m_takes(takes) {}
+    bool Presses(const ui::UIPress& p) override
+    {
+        presses.push_back(p.usage);
+        return m_takes;
+    }
+    std::vector<int> presses;
+
+private:
+    bool m_takes;
+};
+} // namespace
+
+TEST(TouchDispatch, PressesGoToTheFocusedViewThenUpItsSuperviewsAndToTheRootWithoutFocus)
+{
+    auto root = std::make_shared<PressKeeper>(true);
+    auto middle = std::make_shared<PressKeeper>(false);
+    auto leaf = std::make_shared<PressKeeper>(false);
+    auto aside = std::make_shared<PressKeeper>(true);
+    root->AddSubview(middle);
+    middle->AddSubview(leaf);
+    root->AddSubview(aside);
+    ui::UITouchDispatcher d(root);
+    constexpr int kZ = 29, kSpace = 44;
+    // Nothing focused: the root hears it.
+    EXPECT_TRUE(d.Press({kZ, ui::UIPressPhase::Began}));
+    EXPECT_EQ(root->presses, (std::vector<int>{kZ}));
+    // The focused leaf and its parent pass it on; the root takes it; a sibling never hears it.
+    leaf->BecomeFirstResponder();
+    EXPECT_TRUE(d.Press({kSpace, ui::UIPressPhase::Ended}));
+    EXPECT_EQ(leaf->presses, (std::vector<int>{kSpace}));
+    EXPECT_EQ(middle->presses, (std::vector<int>{kSpace}));
+    EXPECT_EQ(root->presses, (std::vector<int>{kZ, kSpace}));
+    EXPECT_TRUE(aside->presses.empty());
+    // A view that takes it ends the walk.
+    aside->BecomeFirstResponder();
+    EXPECT_TRUE(d.Press({kZ, ui::UIPressPhase::Began}));
+    EXPECT_EQ(aside->presses, (std::vector<int>{kZ}));
+    EXPECT_EQ(root->presses.size(), 2u);
+    aside->ResignFirstResponder();
+}
