@@ -36,6 +36,7 @@ Bank Design(const int* levels, double minWidth)
         double b[kMaxDesignRoots] = {};
         int count = 0;
         double bandwidth;
+        double scale = 1.0;
         if (l == 0) {
             ButterWorth(count, a, b, kFilterLow, kOrder, kLowEdge / rate);
             bandwidth = kLowEdge;
@@ -45,6 +46,12 @@ Bank Design(const int* levels, double minWidth)
         } else {
             double lo = FilterBankEdge(l - 1), hi = FilterBankEdge(l);
             if (hi - lo < minWidth) {
+                // Widened bands overlap their neighbours by about the
+                // widening: a harmonic then feeds that many envelopes and
+                // carrier bands. Each band's gain comes down by its square
+                // root (the voice and the carrier both pass it), so the sum
+                // keeps the level of the unwidened bank.
+                scale = std::sqrt((hi - lo) / minWidth);
                 const double centre2 = lo * hi;
                 lo = 0.5 * (std::sqrt(minWidth * minWidth + 4 * centre2) - minWidth);
                 hi = lo + minWidth;
@@ -60,7 +67,7 @@ Bank Design(const int* levels, double minWidth)
         r[1] = static_cast<float>(std::round(u * 1e5) / 1e5);
         for (int k = 0; k < count && k <= kOrder; ++k) {
             r[2 + k] = static_cast<float>(a[k]);
-            r[9 + k] = static_cast<float>(b[k]);
+            r[9 + k] = static_cast<float>(b[k] * scale);
         }
     }
     return bank;
