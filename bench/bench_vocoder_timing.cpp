@@ -5,8 +5,8 @@
 // envelope and blur its rise). Reports, in ms, the mean of the bands between 100 and
 // 250 Hz ("low_ms"), of those between 2 and 4 kHz ("high_ms") and how far
 // the low ones lag the high ones ("lag_ms"). ROBOT's bank (CBankVocoder) and
-// the bank of BREATH and DESIGNER (CVocoder). Timing, not CPU: one render
-// per iteration, figures the same every run.
+// the bank of BREATH and DESIGNER (CVocoder on its own widened bank).
+// Timing, not CPU: one render per iteration, figures the same every run.
 
 #include "dsp/filters/FilterBanks.h"
 #include "dsp/voices/CBankVocoder.h"
@@ -101,7 +101,7 @@ void BM_BandLag_Robot(benchmark::State& state)
 
 void BM_BandLag_BreathDesigner(benchmark::State& state)
 {
-    const float* bank = lw::CConst::FilterBank();
+    const float* bank = lw::CConst::FilterBank_Vocoder();
     std::vector<double> centres, ms;
     for (int l = 1; l < lw::CConst::kFilterBankBands - 1; ++l)
         centres.push_back(std::sqrt(lw::CConst::FilterBankEdge(l - 1) * lw::CConst::FilterBankEdge(l)));

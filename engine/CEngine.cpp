@@ -70,10 +70,11 @@ CEngine::CEngine(CEngineController& controller)
 void CEngine::Init(float fs)
 {
     m_FS = fs;
-    // The two constant filter banks are designed on first use; do it here,
+    // The constant filter banks are designed on first use; do it here,
     // never on the render thread.
     CConst::FilterBank();
     CConst::FilterBank_ExtraFast();
+    CConst::FilterBank_Vocoder();
     Repeater.Init(fs, 10, true);
     Distortion.Init();
     Delay.Init();

@@ -142,7 +142,8 @@ void CEngine::Vocoders(float* in, int n, float* out, BandLevels& levels, int nvo
             vc.m_tstrobo = 0;
         // This vocoder subtracts the floor from every band's envelope; 24 x
         // (one per band) gates the hiss as the robot's single floor does.
-        vc.Act(in, State.bcar, out, n, CConst::FilterBank(), g, formant, slew, strobe, pause, 24.0f * t, 1.0f, 0.0f, false);
+        vc.Act(in, State.bcar, out, n, CConst::FilterBank_Vocoder(), g, formant, slew, strobe, pause, 24.0f * t, 1.0f,
+               0.0f, false);
         if (firstMeasurement)
             for (int i = 0; i < 24; ++i)
                 eqvalues[i] = vc.m_RS[i];
@@ -157,7 +158,10 @@ void CEngine::Vocoders(float* in, int n, float* out, BandLevels& levels, int nvo
         designerSynth.Act(State.bcar, n, k, f, params, false);
         if (restart)
             vc.m_tstrobo = 0;
-        vc.Act(in, State.bcar, out, n, CConst::FilterBank(), g, formant, slew, strobe, pause, 24.0f * t, 1.0f, 0.0f, test);
+        // DESIGNER TEST plays the carrier through the bands themselves: the
+        // equalizer's narrow bands sum flatter than the vocoder's widened ones.
+        const float* bank = test ? CConst::FilterBank() : CConst::FilterBank_Vocoder();
+        vc.Act(in, State.bcar, out, n, bank, g, formant, slew, strobe, pause, 24.0f * t, 1.0f, 0.0f, test);
         if (test || firstMeasurement)
             for (int i = 0; i < 24; ++i)
                 eqvalues[i] = test ? vc.m_RCar[i] : vc.m_RS[i];

@@ -25,8 +25,8 @@ void CAudioDelay::SetMaxDelaySamples(int samples)
         m_pbuf_L.reset();
         m_pbuf_R.reset();
         if (length > 0) {
-            m_pbuf_L = std::make_unique<float[]>(static_cast<size_t>(length));
-            m_pbuf_R = std::make_unique<float[]>(static_cast<size_t>(length));
+            m_pbuf_L = MakeZeroedFloats(static_cast<size_t>(length));
+            m_pbuf_R = MakeZeroedFloats(static_cast<size_t>(length));
         }
         m_nbuf = length;
         m_abuf = length > 0 ? length - 1 : 0;

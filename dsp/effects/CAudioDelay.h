@@ -5,7 +5,7 @@
 // history has only just become available (after Clean) fades in over 256
 // samples instead of clicking.
 
-#include <memory>
+#include "dsp/base/ZeroedFloats.h"
 
 namespace lw {
 
@@ -36,8 +36,8 @@ public:
 private:
     int m_nbuf = 0;
     int m_abuf = 0;
-    std::unique_ptr<float[]> m_pbuf_L;
-    std::unique_ptr<float[]> m_pbuf_R;
+    ZeroedFloats m_pbuf_L;
+    ZeroedFloats m_pbuf_R;
     int m_delaysamples = 0;
     int m_pdelaysamples = 0;
     int m_p = 0; // kept masked, so hours of running never overflow it

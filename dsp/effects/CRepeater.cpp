@@ -37,7 +37,7 @@ void CRepeater::Init(float fs, float seconds, bool autostart)
     // a power of two from overwriting its own first samples.
     m_nbuf = CMath::RoundUpToPowerOfTwo(m_nmax + m_npre + kMaxBlock);
     m_abuf = m_nbuf - 1;
-    m_pbuf = std::make_unique<float[]>(static_cast<size_t>(m_nbuf));
+    m_pbuf = MakeZeroedFloats(static_cast<size_t>(m_nbuf));
     m_state = kPaused;
     Clean();
 }

@@ -7,6 +7,7 @@
 // (waiting for a voice), 'list' (voice heard: recording), 'repe' (playing the
 // phrase back).
 
+#include "dsp/base/ZeroedFloats.h"
 #include "dsp/pitch/CDetect.h"
 
 #include "sys/foundation/FourCC.h"
@@ -49,7 +50,7 @@ private:
     float m_FS = 44100;
     int m_nmax = 0;
     int m_npre = 0;
-    std::unique_ptr<float[]> m_pbuf;
+    ZeroedFloats m_pbuf;
     int m_nbuf = 0;
     bool m_autostartcycle = true;
     int m_abuf = 0;

@@ -22,6 +22,14 @@ const float* FilterBank();
 // Every band at the lowest rate that still exceeds twice its upper edge.
 const float* FilterBank_ExtraFast();
 
+// The vocoder's bank (BREATH, DESIGNER): the same bands, but none narrower
+// than kVocoderMinBandWidth Hz. A third-order band-pass a quarter octave wide
+// below 220 Hz (18 to 41 Hz) takes 25 to 45 ms to ring up, so a syllable's
+// low bands would speak well after its high ones; 45 Hz wide they follow
+// within about 19 ms, at the price of more overlap between neighbours.
+inline constexpr double kVocoderMinBandWidth = 45.0;
+const float* FilterBank_Vocoder();
+
 // The band edges in Hz (23 of them) shared by both banks.
 double FilterBankEdge(int k);
 
