@@ -12,16 +12,16 @@ namespace {
 
 constexpr double kEngineRate = 44100.0;
 // NATURAL at the voice's own pitch: the shifter's read position stands still
-// (sung onsets come out 32.5 ms late, 30.5 to 35 ms).
-constexpr int32_t kShifterUnisonLag = 1433;
+// (sung onsets come out 25.5 ms late, their level contours 25 ms; 15 to 28.5 ms).
+constexpr int32_t kShifterUnisonLag = 1034;
 // NATURAL shifted (to keys, to a scale, to other registers): the median of
-// sung onsets over all those settings, 25.5 ms; half of them 21 to 32 ms.
-constexpr int32_t kShifterLag = 1125;
+// sung onsets over all those settings, 21 ms; half of them 18.5 to 25.5 ms.
+constexpr int32_t kShifterLag = 866;
 // ROBOT's band envelopes behind sung onsets (median 4.9 ms, 2.5 to 8 ms).
 constexpr int32_t kRobotLag = 218;
-// BREATH's and DESIGNER's band envelopes behind sung onsets (median 6.3 ms,
+// BREATH's and DESIGNER's band envelopes behind sung onsets (median 6.4 ms,
 // 2 to 11 ms).
-constexpr int32_t kVocoderLag = 276;
+constexpr int32_t kVocoderLag = 281;
 
 // The voice played at its own pitch and nowhere else: tracking without a
 // scale or any shift, on the middle register alone. The keys played are not

@@ -51,8 +51,12 @@ inline void SettleValue(float& v)
 constexpr uint16_t kForcedMark = 734; // a mark is forced 735 samples after the last
 constexpr uint16_t kMinPeriod = 150;  // shortest period a detector mark may close
 constexpr uint16_t kCrossWindow = 100; // a boundary counts as crossed this far past it
-constexpr uint16_t kNear = 815;       // closer to the writer than this: repeat once more
-constexpr uint16_t kFar = 1630;       // farther (near ratio 1): jump to the newest period
+// Near unison a voice reads between these distances behind the writer: a
+// period or two of the lowest voices (a mark is only known half a period
+// after it is written), and no further, since every sample of distance is
+// latency.
+constexpr uint16_t kNear = 500;       // closer to the writer than this: repeat once more
+constexpr uint16_t kFar = 1000;       // farther (near ratio 1): jump to the newest period
 // The tracked pitch that a ratio is derived from describes the voice about
 // this far before the end of the block it was measured on (the tracker's
 // band pass and its smoothing lag the waveform).

@@ -81,7 +81,7 @@ TEST(PitchShifterTiming, NoClickIsLostAtAnyShift)
             ps->Act(c.x.data() + p, y.data() + p, kBlock, ratio.data(), 1, false);
         float loudest = 0;
         std::vector<float> peaks;
-        // Latency is 18 to 37 ms plus up to two periods of reading: look
+        // Latency is 11 to 23 ms plus up to two periods of reading: look
         // 150 ms on (the clicks are 250 ms apart).
         for (size_t at : c.at) {
             peaks.push_back(lwtest::Peak(y.data() + at, static_cast<size_t>(0.15 * kFs)));
