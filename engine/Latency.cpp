@@ -12,11 +12,11 @@ namespace {
 
 constexpr double kEngineRate = 44100.0;
 // NATURAL at the voice's own pitch: the shifter's read position stands still
-// (sung onsets come out 25.5 ms late, their level contours 25 ms; 15 to 28.5 ms).
-constexpr int32_t kShifterUnisonLag = 1034;
+// (sung onsets come out 32.5 ms late, 30.5 to 35 ms).
+constexpr int32_t kShifterUnisonLag = 1433;
 // NATURAL shifted (to keys, to a scale, to other registers): the median of
-// sung onsets over all those settings, 21 ms; half of them 18.5 to 25.5 ms.
-constexpr int32_t kShifterLag = 866;
+// sung onsets over all those settings, 25.5 ms; half of them 21 to 32 ms.
+constexpr int32_t kShifterLag = 1125;
 // ROBOT's band envelopes behind sung onsets (median 4.9 ms, 2.5 to 8 ms).
 constexpr int32_t kRobotLag = 218;
 // BREATH's and DESIGNER's band envelopes behind sung onsets (median 6.4 ms,

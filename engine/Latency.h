@@ -3,7 +3,7 @@
 // compensates so that a note sung on the beat comes out on the beat.
 //
 // Each voice answers its input after a lag of its own. The pitch shifter
-// reads its rings between 500 and 1000 samples behind the write position.
+// reads its rings between 815 and 1630 samples behind the write position.
 // At the voice's own pitch that position stands still, so NATURAL there has
 // one delay; shifted, it jumps within that span at every period and the
 // delay moves from syllable to syllable, so the figure is their median. The

@@ -51,12 +51,8 @@ inline void SettleValue(float& v)
 constexpr uint16_t kForcedMark = 734; // a mark is forced 735 samples after the last
 constexpr uint16_t kMinPeriod = 150;  // shortest period a detector mark may close
 constexpr uint16_t kCrossWindow = 100; // a boundary counts as crossed this far past it
-// Near unison a voice reads between these distances behind the writer: a
-// period or two of the lowest voices (a mark is only known half a period
-// after it is written), and no further, since every sample of distance is
-// latency.
-constexpr uint16_t kNear = 500;       // closer to the writer than this: repeat once more
-constexpr uint16_t kFar = 1000;       // farther (near ratio 1): jump to the newest period
+constexpr uint16_t kNear = 815;       // closer to the writer than this: repeat once more
+constexpr uint16_t kFar = 1630;       // farther (near ratio 1): jump to the newest period
 // The tracked pitch that a ratio is derived from describes the voice about
 // this far before the end of the block it was measured on (the tracker's
 // band pass and its smoothing lag the waveform).
@@ -91,8 +87,6 @@ CPitchShifter::CPitchShifter()
     std::memset(m_pieceLength, 0, sizeof m_pieceLength);
     std::memset(m_pieceRatio, 0, sizeof m_pieceRatio);
     seg_tmp = 0;
-    m_cutAt = -1;
-    m_cutSlot = 0;
     Clean();
 }
 
@@ -192,7 +186,6 @@ void CPitchShifter::Settle()
 
 void CPitchShifter::Analyse(const float* in, int n)
 {
-    m_cutAt = -1;
     for (int j = 0; j < n; ++j) {
         const float x = in[j];
         const uint16_t i = i_buf;
@@ -273,10 +266,6 @@ void CPitchShifter::Analyse(const float* in, int n)
             seg_pointer[nseg] = c;
             seg_frac[nseg] = cfrac;
             nseg = static_cast<uint16_t>((nseg + 1) % kMarks);
-            if (peak > kTransientRatio * seg_peak[(nseg + kMarks - 2) % kMarks]) {
-                m_cutSlot = nseg;
-                m_cutAt = j;
-            }
         }
         vmin *= CAutoTune::ft_w;
         vmax *= CAutoTune::ft_w;
@@ -376,24 +365,7 @@ void CPitchShifter::ActPiece(const float* in, float* out, int n, const float* ra
         float w = w_delta[v];
         uint16_t D = seg_pointer[(A + kMarks - 1) % kMarks];
 
-        // Reading slower than the input, a voice would hear a transient
-        // only once it finished the period it reads, up to a period later
-        // (and at a random moment): it cuts to it at once instead, on the
-        // output sample that belongs to the moment the period was complete.
-        const bool cut = S < 65536 && m_cutAt >= 0 && A != m_cutSlot
-            && seg_peak[(m_cutSlot + kMarks - 1) % kMarks] > kTransientRatio * seg_peak[(A + kMarks - 1) % kMarks];
-
         for (int j = 0; j < n; ++j) {
-            if (cut && j == m_cutAt) {
-                const uint32_t to = Mark((m_cutSlot + kMarks - 2) % kMarks);
-                d = to - u;
-                u = to;
-                w = 1;
-                f_sharp[v] = true;
-                B = 0;
-                A = m_cutSlot;
-                D = seg_pointer[(A + kMarks - 1) % kMarks];
-            }
             float s = read(u);
             if (w > 0) {
                 w = std::max(w - (f_sharp[v] ? sharpStep : fadeStep), 0.0f);

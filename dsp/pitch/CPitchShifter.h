@@ -9,10 +9,8 @@
 // a short cross-fade hides what is left of the seam. Marks are placed and
 // the rings read between samples (RingReader), so a jump keeps the phase of
 // a period that is no whole number of samples, and reading at any speed
-// leaves no audible images. Shifting down, a voice cuts to a period that
-// holds a transient as soon as it is complete, so clicks keep their timing.
-// Render thread; no allocation (all rings are fixed arrays, indices wrap by
-// integer overflow).
+// leaves no audible images. Render thread; no allocation (all rings are
+// fixed arrays, indices wrap by integer overflow).
 
 #include <cstdint>
 
@@ -73,10 +71,6 @@ public:
     uint16_t seg_frac[kMarks];
     uint16_t seg_tmpfrac;
     float m_markMargin; // the band pass's last rise over its maximum
-    // A period completed in this piece that holds a transient: its slot, and
-    // the piece's sample at which it was complete (-1: none).
-    uint16_t m_cutSlot;
-    int32_t m_cutAt;
     // Peak magnitude of the period that ends at each mark: a voice that has
     // to skip periods skips none that holds a transient (a click, a
     // consonant's burst) louder than what it reads.

@@ -76,5 +76,5 @@ TEST(Latency, FollowsTheVoiceAndIsTheLimitersAloneForTheCarrierAlone)
     h.Parameter("Voco")->setValue(4); // DESIGNER TEST does not hear the input
     EXPECT_NEAR(h.unit->latency(), 64 / 44100.0, 1e-9);
     h.Parameter("Voco")->setValue(0);
-    EXPECT_NEAR(h.unit->latency(), (866 + 64) / 44100.0, 1e-9); // NATURAL on a key: the shifter moves
+    EXPECT_NEAR(h.unit->latency(), (1125 + 64) / 44100.0, 1e-9); // NATURAL on a key: the shifter moves
 }

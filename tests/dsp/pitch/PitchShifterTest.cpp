@@ -279,10 +279,10 @@ TEST(PitchShifter, Latency)
             std::printf("[latency] ratio 1: waveform cross-correlation %ld samples (%.1f ms)\n", lag,
                         1000.0 * static_cast<double>(lag) / kFs);
             ::testing::Test::RecordProperty("latency_unison_samples", static_cast<int>(lag));
-            // Near unison the read position is held between about 500 and
-            // 1000 samples (plus a period) behind the write position.
-            EXPECT_GE(lag, 500);
-            EXPECT_LE(lag, 1000 + 735);
+            // Near unison the read position is held between about 815 and
+            // 1630 samples (plus a period) behind the write position.
+            EXPECT_GE(lag, 815);
+            EXPECT_LE(lag, 1630 + 735);
             EXPECT_EQ(onset, lag);
         }
         // Whatever the ratio, the voice reads only what was written, and

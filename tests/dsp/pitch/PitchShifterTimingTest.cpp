@@ -1,5 +1,5 @@
 // What the shifter does to time: every click of a click train comes out at
-// every shift, in step when shifting down, and a scale correction driven by the pitch tracker leaves the
+// every shift, and a scale correction driven by the pitch tracker leaves the
 // same vibrato whether it corrects down or up.
 
 #include "dsp/pitch/CAutoTune.h"
@@ -28,8 +28,7 @@ struct ClickTrain {
     std::vector<size_t> at;
 };
 
-// With `over`, each burst is added on the tone instead of taking its place.
-ClickTrain Clicks(int count, bool over = false)
+ClickTrain Clicks(int count)
 {
     ClickTrain c;
     const size_t spacing = static_cast<size_t>(0.25 * kFs), lead = static_cast<size_t>(0.5 * kFs);
@@ -42,8 +41,8 @@ ClickTrain Clicks(int count, bool over = false)
         const size_t p = lead + static_cast<size_t>(k) * spacing;
         c.at.push_back(p);
         for (int i = 0; i < 64; ++i)
-            c.x[p + static_cast<size_t>(i)] = (over ? c.x[p + static_cast<size_t>(i)] : 0.0f)
-                + static_cast<float>(0.8 * std::exp(-i / 8.0) * std::cos(std::numbers::pi * i / 4));
+            c.x[p + static_cast<size_t>(i)] =
+                static_cast<float>(0.8 * std::exp(-i / 8.0) * std::cos(std::numbers::pi * i / 4));
     }
     return c;
 }
@@ -81,7 +80,7 @@ TEST(PitchShifterTiming, NoClickIsLostAtAnyShift)
             ps->Act(c.x.data() + p, y.data() + p, kBlock, ratio.data(), 1, false);
         float loudest = 0;
         std::vector<float> peaks;
-        // Latency is 11 to 23 ms plus up to two periods of reading: look
+        // Latency is 18 to 37 ms plus up to two periods of reading: look
         // 150 ms on (the clicks are 250 ms apart).
         for (size_t at : c.at) {
             peaks.push_back(lwtest::Peak(y.data() + at, static_cast<size_t>(0.15 * kFs)));
@@ -92,37 +91,6 @@ TEST(PitchShifterTiming, NoClickIsLostAtAnyShift)
             lost += p < 0.25f * loudest ? 1 : 0;
         EXPECT_EQ(lost, 0) << st << " semitones";
         EXPECT_GT(loudest, 0.1f) << st << " semitones";
-    }
-}
-
-// Reading slower than the input, a voice cuts to a period that holds a
-// transient as soon as that period is complete: every click of a train laid
-// over a sung tone comes out equally late and equally loud.
-TEST(PitchShifterTiming, ClicksOfADownShiftComeOutInStep)
-{
-    const ClickTrain c = Clicks(16, true);
-    for (int st : {-12, -7, -5, -3, -1}) {
-        auto ps = std::make_unique<CPitchShifter>();
-        const float ratio = static_cast<float>(std::exp2(st / 12.0));
-        std::vector<float> y(c.x.size());
-        for (size_t p = 0; p < c.x.size(); p += kBlock)
-            ps->Act(c.x.data() + p, y.data() + p, kBlock, &ratio, 1, false);
-        std::vector<double> delay, level;
-        for (size_t at : c.at) {
-            const auto* from = y.data() + at;
-            const auto* peak = std::max_element(from, from + static_cast<size_t>(0.15 * kFs),
-                                                [](float a, float b) { return std::fabs(a) < std::fabs(b); });
-            delay.push_back(1000.0 * static_cast<double>(peak - from) / kFs);
-            level.push_back(20 * std::log10(std::fabs(*peak)));
-        }
-        double mean = 0, var = 0;
-        for (double d : delay)
-            mean += d / static_cast<double>(delay.size());
-        for (double d : delay)
-            var += (d - mean) * (d - mean) / static_cast<double>(delay.size());
-        const auto [lo, hi] = std::minmax_element(level.begin(), level.end());
-        EXPECT_LT(std::sqrt(var), st >= -7 ? 1.0 : 2.0) << st << " semitones: timing sd, ms";
-        EXPECT_LT(*hi - *lo, 2.0) << st << " semitones: level spread, dB";
     }
 }
 
