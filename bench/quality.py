@@ -5,15 +5,17 @@ Renders the same inputs through Larkwell (larkwell-render) and through the
 peers that do the same job (x42-autotune fat1, Rubber Band R3 with formants
 kept, Calf Vocoder 24 bands), measures and prints one table:
 
-  * scale correction of a steady sung tone 35 cents sharp / 20 cents flat:
-    median and p95 of |output pitch - note| in cents;
+  * scale correction of a steady sung tone 35 cents sharp / 20 cents flat,
+    and of a sung line of five notes: median and p95 of |output pitch - note|
+    in cents; slow drift and fast ripple of the corrected pitch;
   * a vibrato tone (+-30 c at 5.5 Hz) moved down / up a scale step with
     correction on: vibrato left in the output, peak to peak;
   * time from the tone's onset until the corrected output stays within 10 c;
+  * images of the shifter's reads: a 7.9 kHz tone shifted -12 ... +12 st;
   * NATURAL +4 / -5 st with the best-fitting formant shift: long-term average
     spectral-envelope error against the input (third-octave bands, level
     removed);
-  * a click train shifted -12 ... +12 st: clicks lost and timing spread;
+  * a click train shifted -12 ... +12 st: clicks lost, timing and level spread;
   * NATURAL at unison on stepped sines: worst non-harmonic product, and the
     3rd harmonic of an 83 Hz tone;
   * ROBOT and BREATH: band-envelope correlation with the voice in the
@@ -21,7 +23,8 @@ kept, Calf Vocoder 24 bands), measures and prints one table:
   * every voice at its default settings on a -6 dBFS spoken phrase: peak;
   * NATURAL with scale correction: CPU per audio second and latency.
 
-Run on demand (not by CI):  /usr/bin/python3 bench/quality.py [--build DIR]
+Run on demand (not by CI):  /usr/bin/python3 bench/quality.py [--build DIR] [--before DIR]
+(--before: a second build measured in the same run, in a column of its own).
 Uses Debian's python3 with python3-numpy; installs the peers with apt.
 """
 
@@ -36,201 +39,32 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from peerlib import (FS, ensure_packages, latency_ms, lv2_path_with_rubberband, lv2file_cmd,  # noqa: E402
-                     make_voice, read_wav, run_measured, write_wav)
-
-A3 = 220.0
+                     make_voice, run_measured, write_wav)
+from quality_signals import (A3, band_envelope, best_lag_corr, cents, click_levels, click_train,  # noqa: E402
+                             envelope_error_db, find_clicks, image_level_db, mono, non_harmonic_db, pitch_track,
+                             steady, stepped_sines, sung, vibrato)
 FAT1 = "http://gareus.org/oss/lv2/fat1"
 RUBBERBAND = "http://breakfastquay.com/rdf/lv2-rubberband-r3#mono"
 CALF_VOCODER = "http://calf.sourceforge.net/plugins/Vocoder"
 
 
-# --- inputs ----------------------------------------------------------------------------------
-
-def sung(freq_of_t, seconds, amplitude=0.4, lead=0.0):
-    """A sung vowel: harmonics up to 8 kHz shaped by three formants (an 'ah'),
-    on a continuous phase; `lead` seconds of silence before it."""
-    n = int(seconds * FS)
-    t = np.arange(n) / FS
-    f = freq_of_t(t)
-    phase = 2 * np.pi * np.cumsum(f) / FS
-    x = np.zeros(n)
-    for k in range(1, 60):
-        fk = k * np.mean(f)
-        if fk > 8000:
-            break
-        g = sum(a / (1 + ((fk - c) / bw) ** 2) for c, bw, a in ((700, 110, 1.0), (1220, 120, 0.5),
-                                                               (2600, 160, 0.25)))
-        x += (0.05 + g) / k ** 0.5 * np.sin(k * phase)
-    x *= amplitude / np.max(np.abs(x))
-    fade = int(0.01 * FS)
-    x[:fade] *= np.linspace(0, 1, fade)
-    x[-fade:] *= np.linspace(1, 0, fade)
-    return np.concatenate([np.zeros(int(lead * FS)), x])
-
-
-def steady(f0):
-    return lambda t: np.full_like(t, f0)
-
-
-def vibrato(f0, cents=30.0, rate=5.5):
-    return lambda t: f0 * 2 ** (cents / 1200 * np.sin(2 * np.pi * rate * t))
-
-
-def click_train(count=16, spacing=0.25, lead=0.5):
-    """Clicks (a short ringing burst each) at known times over a quiet sung
-    tone: a shifter skips and repeats that tone's periods, and the tone keeps
-    the noise gate open, so what happens to the clicks is the voice's doing."""
-    n = int((lead + count * spacing + 0.5) * FS)
-    t = np.arange(n) / FS
-    ph = 2 * np.pi * 147 * t
-    x = 0.05 * (np.sin(ph) + 0.5 * np.sin(2 * ph) + 0.3 * np.sin(3 * ph))
-    times = lead + spacing * np.arange(count)
-    ring = 0.8 * np.exp(-np.arange(64) / 8.0) * np.cos(np.pi * np.arange(64) / 4)
-    for c in times:
-        i = int(c * FS)
-        x[i:i + 64] += ring
-    return x, times
-
-
-def stepped_sines(freqs, each=0.6, amplitude=0.5):
-    n = int(each * FS)
-    t = np.arange(n) / FS
-    return np.concatenate([amplitude * np.sin(2 * np.pi * f * t) for f in freqs])
-
-
-# --- analysis --------------------------------------------------------------------------------
-
-def pitch_track(x, win=1536, hop=128, fmin=60.0, fmax=1000.0):
-    """Frame-wise fundamental (normalised square difference function with
-    parabolic refinement); returns (centre times, Hz, clarity)."""
-    times, hz, clar = [], [], []
-    lo, hi = int(FS / fmax), min(int(FS / fmin), win // 2)
-    for s in range(0, len(x) - win, hop):
-        f = x[s:s + win] - np.mean(x[s:s + win])
-        spectrum = np.fft.rfft(f, 2 * win)
-        r = np.fft.irfft(spectrum * np.conj(spectrum))[:win]
-        cs = np.concatenate([[0.0], np.cumsum(f ** 2)])
-        tau = np.arange(win)
-        m = cs[win - tau] + (cs[win] - cs[tau])
-        nsdf = 2 * r / (m + 1e-20)
-        seg = nsdf[lo:hi]
-        if len(seg) < 3 or np.max(seg) < 0.5:
-            times.append((s + win / 2) / FS)
-            hz.append(0.0)
-            clar.append(0.0)
-            continue
-        # First peak that comes close to the highest (avoids octave errors).
-        top = np.max(seg)
-        k = lo + int(np.argmax(seg > 0.9 * top))
-        while k + 1 < hi and nsdf[k + 1] > nsdf[k]:
-            k += 1
-        a, b, c = nsdf[k - 1], nsdf[k], nsdf[k + 1]
-        den = a - 2 * b + c
-        shift = 0.5 * (a - c) / den if den != 0 else 0.0
-        times.append((s + win / 2) / FS)
-        hz.append(FS / (k + shift))
-        clar.append(b)
-    return np.array(times), np.array(hz), np.array(clar)
-
-
-def cents(hz, ref):
-    return 1200 * np.log2(np.maximum(hz, 1e-9) / ref)
-
-
-def mono(path):
-    return read_wav(path)[0][:, 0].astype(np.float64)
-
-
-def third_octave_ltas(x, lo=150.0, hi=6000.0):
-    """Long-term average level in third-octave bands (dB)."""
-    n = 4096
-    frames = [x[s:s + n] * np.hanning(n) for s in range(0, len(x) - n, n // 2)]
-    p = np.mean([np.abs(np.fft.rfft(f)) ** 2 for f in frames], axis=0)
-    freqs = np.fft.rfftfreq(n, 1 / FS)
-    centres = lo * 2 ** (np.arange(0, np.log2(hi / lo) * 3 + 1) / 3)
-    out = []
-    for c in centres:
-        sel = (freqs >= c * 2 ** (-1 / 6)) & (freqs < c * 2 ** (1 / 6))
-        out.append(10 * np.log10(np.sum(p[sel]) + 1e-20))
-    return np.array(out)
-
-
-def envelope_error_db(ref, out):
-    a, b = third_octave_ltas(ref), third_octave_ltas(out)
-    d = b - a
-    d -= np.mean(d)
-    return float(np.sqrt(np.mean(d ** 2)))
-
-
-def band_envelope(x, lo, hi, rate=1000):
-    """Envelope of x in lo..hi Hz (FFT band pass, magnitude, 10 ms smoothing),
-    sampled at `rate` Hz."""
-    n = len(x)
-    spectrum = np.fft.rfft(x)
-    freqs = np.fft.rfftfreq(n, 1 / FS)
-    spectrum[(freqs < lo) | (freqs >= hi)] = 0
-    y = np.fft.irfft(spectrum, n)
-    step = FS // rate
-    e = np.abs(y)
-    k = int(0.01 * FS)
-    e = np.convolve(e, np.ones(k) / k, mode="same")
-    return e[::step]
-
-
-def best_lag_corr(ref, out, max_lag):
-    best = (-2.0, 0)
-    for lag in range(0, max_lag + 1):
-        a = ref[: len(ref) - lag]
-        b = out[lag: lag + len(a)]
-        if np.std(a) == 0 or np.std(b) == 0:
-            continue
-        c = float(np.corrcoef(a, b)[0, 1])
-        if c > best[0]:
-            best = (c, lag)
-    return best
-
-
-def find_clicks(y, times, window=0.15):
-    """For each input click: the delay of the output's strongest peak within
-    `window` after it, or None when that peak is under a quarter of the
-    loudest click's (the click is lost)."""
-    env = np.abs(y)
-    peaks = []
-    for t in times:
-        a = int(t * FS)
-        seg = env[a:a + int(window * FS)]
-        i = int(np.argmax(seg)) if len(seg) else 0
-        peaks.append((seg[i] if len(seg) else 0.0, i / FS))
-    loudest = max(p for p, _ in peaks)
-    return [d if p >= 0.25 * loudest else None for p, d in peaks]
-
-
-def non_harmonic_db(x, f0):
-    """(worst non-harmonic peak, 3rd harmonic) in dB relative to the fundamental
-    of a steady tone."""
-    n = len(x)
-    w = np.kaiser(n, 16)  # side lobes far below what is measured
-    s = np.abs(np.fft.rfft(x * w))
-    freqs = np.fft.rfftfreq(n, 1 / FS)
-    bin_hz = freqs[1]
-    fund = np.max(s[np.abs(freqs - f0) < 3 * bin_hz])
-    mask = np.ones_like(s, dtype=bool)
-    for k in range(1, int(FS / 2 / f0) + 1):
-        mask &= np.abs(freqs - k * f0) > max(8 * bin_hz, 0.01 * k * f0)
-    mask &= freqs > 20
-    worst = np.max(s[mask]) if np.any(mask) else 1e-20
-    h3 = np.max(s[np.abs(freqs - 3 * f0) < 3 * bin_hz])
-    return 20 * np.log10(worst / fund + 1e-20), 20 * np.log10(h3 / fund + 1e-20)
-
-
 # --- runs ------------------------------------------------------------------------------------
+
+def render_of(root, build):
+    """The renderer of a build folder (built when missing), or a renderer given by path."""
+    if os.path.isfile(build):
+        return build
+    render = os.path.join(root, build, "tools", "render", "larkwell-render")
+    if not os.access(render, os.X_OK):
+        env = dict(os.environ, LARKWELL_BUILD_DIR=build)
+        subprocess.run([os.path.join(root, "scripts", "build.sh"), "larkwell-render"], check=True, env=env)
+    return render
+
 
 class Runner:
     def __init__(self, root, build, work):
-        self.render = os.path.join(root, build, "tools", "render", "larkwell-render")
-        if not os.access(self.render, os.X_OK):
-            env = dict(os.environ, LARKWELL_BUILD_DIR=build)
-            subprocess.run([os.path.join(root, "scripts", "build.sh"), "larkwell-render"], check=True, env=env)
+        self.render = render_of(root, build)
+        self.peers = {}  # a peer renders each input once, whichever build it is compared with
         self.work = work
         # A library of its own, as on a fresh install: the start preset is the
         # factory one, whatever the user's library holds.
@@ -255,13 +89,16 @@ class Runner:
         return (y, cpu) if measure else y
 
     def peer(self, x, uri, params=(), connect=(), carrier=None, measure=False):
-        i, o = self.path("in"), self.path("peer")
         data = np.asarray(x, dtype=np.float32)
         if carrier is not None:
             data = np.stack([data, np.asarray(carrier[: len(data)], dtype=np.float32)], axis=1)
-        write_wav(i, data)
-        cpu = run_measured(lv2file_cmd(uri, params, connect)(i, o), self.env)[0]
-        y = mono(o)
+        key = (hash(data.tobytes()), uri, tuple(params), tuple(connect))
+        if key not in self.peers:
+            i, o = self.path("in"), self.path("peer")
+            write_wav(i, data)
+            cpu = run_measured(lv2file_cmd(uri, params, connect)(i, o), self.env)[0]
+            self.peers[key] = (mono(o), cpu)
+        y, cpu = self.peers[key]
         return (y, cpu) if measure else y
 
 
@@ -298,6 +135,47 @@ def correction_rows(run, rows):
                  "%.0f c / %.0f c of %.0f c" % (left["down"], left["up"], np.percentile(e, 98) - np.percentile(e, 2)),
                  "-"))
 
+    # A sung line: five notes of C major, each off by up to 30 c, wandering
+    # slowly (8 c at 0.7 Hz) with a light vibrato, gliding 40 ms between notes.
+    notes = [(220.0, 25.0), (196.0, -18.0), (164.81, 12.0), (196.0, -28.0), (246.94, 20.0)]
+    each = 0.8
+
+    def line(t):
+        k = np.minimum((t // each).astype(int), len(notes) - 1)
+        c = np.array([n[1] for n in notes])[k] + 8 * np.sin(2 * np.pi * 0.7 * t) + 3 * np.sin(2 * np.pi * 5 * t)
+        f = np.array([n[0] for n in notes])[k] * 2 ** (c / 1200)
+        g = int(0.04 * FS)
+        return np.convolve(np.pad(f, (g // 2, g - g // 2 - 1), mode="edge"), np.ones(g) / g, mode="valid")
+    x = sung(line, each * len(notes))
+    res = {}
+    for name, y in (("Larkwell", run.lw(x, NATURAL_CORRECT, keys="48")), ("fat1", run.peer(x, FAT1))):
+        t, hz, _ = pitch_track(y, win=1024, hop=64)
+        e = []
+        for k, (f0, _) in enumerate(notes):
+            sel = (t > k * each + 0.15) & (t < (k + 1) * each - 0.05) & (hz > 0)
+            e.extend(np.abs(cents(hz[sel], f0)))
+        res[name] = "%.2f / %.2f c" % (np.median(e), np.percentile(e, 95))
+    rows.append(("Scale correction, a sung line of 5 notes off by up to 30 c: median / p95 |error|", res["Larkwell"],
+                 "fat1 " + res["fat1"]))
+
+    # Drift and ripple of the corrected pitch on a long steady tone.
+    x = sung(steady(A3 * 2 ** (35 / 1200)), 6.0)
+    res = {}
+    for name, y in (("Larkwell", run.lw(x, NATURAL_CORRECT, keys="48")), ("fat1", run.peer(x, FAT1))):
+        t, hz, _ = pitch_track(y, win=1024, hop=64)
+        sel = (t > 0.5) & (t < 5.8) & (hz > 0)
+        c = cents(hz[sel], A3)
+        rate = FS / 64
+
+        def smooth(v, seconds):
+            k = int(seconds * rate)
+            return np.convolve(v, np.ones(k) / k, mode="valid")
+        slow = smooth(c, 0.25)
+        fast = c[: len(c) - int(0.05 * rate) + 1] - smooth(c, 0.05)
+        res[name] = "%.2f c / %.2f c" % (np.max(slow) - np.min(slow), np.sqrt(np.mean(fast ** 2)))
+    rows.append(("Corrected steady tone, 6 s: slow drift p-p (250 ms mean) / ripple rms", res["Larkwell"],
+                 "fat1 " + res["fat1"]))
+
     x = sung(steady(A3 * 2 ** (35 / 1200)), 1.5, lead=0.5)
     res = {}
     for name, y in (("Larkwell", run.lw(x, NATURAL_CORRECT, keys="48")), ("fat1", run.peer(x, FAT1))):
@@ -331,18 +209,37 @@ def click_rows(run, rows):
     x, times = click_train()
     lost_all, sd_all = {}, {}
     for st in range(-12, 13):
-        got = [v for v in find_clicks(run.lw(x, NATURAL_SHIFT, keys=str(48 + st)), times) if v is not None]
+        y = run.lw(x, NATURAL_SHIFT, keys=str(48 + st))
+        got = [v for v in find_clicks(y, times) if v is not None]
         lost_all[st] = len(times) - len(got)
         sd_all[st] = 1000 * np.std(got) if got else float("nan")
-    rb = [v for v in find_clicks(run.peer(x, RUBBERBAND, ["semitones:-5", "formant:1"]), times, 0.35)
-          if v is not None]
+        if st == -5:
+            spread = click_levels(y, times)
+    rby = run.peer(x, RUBBERBAND, ["semitones:-5", "formant:1"])
+    rb = [v for v in find_clicks(rby, times, 0.35) if v is not None]
     worst = max(lost_all, key=lambda s: lost_all[s])
-    rows.append(("Click train over a quiet tone at -5 st: clicks lost, timing sd",
-                 "%d of 16, %.1f ms" % (lost_all[-5], sd_all[-5]),
-                 "Rubber Band %d of 16, %.1f ms" % (len(times) - len(rb), 1000 * np.std(rb) if rb else float("nan"))))
+    rows.append(("Click train over a quiet tone at -5 st: clicks lost, timing sd, level spread",
+                 "%d of 16, %.1f ms, %.1f dB" % (lost_all[-5], sd_all[-5], spread),
+                 "Rubber Band %d of 16, %.1f ms, %.1f dB" % (len(times) - len(rb), 1000 * np.std(rb) if rb else
+                                                             float("nan"), click_levels(rby, times, 0.35))))
     rows.append(("Click train -12 ... +12 st: clicks lost in all / worst shift",
                  "%d / %d at %+d st (sd up to %.1f ms)" % (sum(lost_all.values()), lost_all[worst], worst,
                                                           np.nanmax(list(sd_all.values()))), "-"))
+
+
+def image_rows(run, rows):
+    """A 7938 Hz tone over a quiet 147 Hz one (the 54th harmonic: the periods
+    the shifter cuts hold whole cycles of both) shifted -12 ... +12 st."""
+    f = 7938.0
+    t = np.arange(3 * FS) / FS
+    x = 0.1 * np.sin(2 * np.pi * 147 * t) + 0.4 * np.sin(2 * np.pi * f * t)
+    levels = {}
+    for st in range(-12, 13):
+        levels[st] = image_level_db(run.lw(x, NATURAL_SHIFT, keys=str(48 + st)), 2 ** (st / 12), f)
+    worst = max(levels, key=lambda k: levels[k])
+    rb = image_level_db(run.peer(x, RUBBERBAND, ["semitones:-5", "formant:1"]), 2 ** (-5 / 12), f, 1.5, 2.8)
+    rows.append(("Images of a 7.9 kHz tone shifted -12 ... +12 st: at -5 st / worst, under the tone",
+                 "%.0f dB / %.0f dB at %+d st" % (levels[-5], levels[worst], worst), "Rubber Band %.0f dB at -5 st" % rb))
 
 
 def unison_rows(run, rows):
@@ -461,36 +358,47 @@ def cost_rows(run, rows, voice):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--build", default=os.environ.get("LARKWELL_BUILD_DIR", "build"))
-    ap.add_argument("--only", default="", help="comma-separated groups: correct,formant,clicks,unison,vocoder,"
-                    "level,cost")
+    ap.add_argument("--build", default=os.environ.get("LARKWELL_BUILD_DIR", "build"),
+                    help="build folder, or the path of a larkwell-render")
+    ap.add_argument("--before", default="", help="another build folder or larkwell-render, measured in the same "
+                    "run and shown in a column of its own")
+    ap.add_argument("--only", default="", help="comma-separated groups: correct,images,formant,clicks,unison,"
+                    "vocoder,level,cost")
     args = ap.parse_args()
     ensure_packages()
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     work = tempfile.mkdtemp(prefix="lwquality-")
     try:
         run = Runner(root, args.build, work)
+        renders = [render_of(root, args.before)] if args.before else []
+        renders.append(run.render)
         vpath = os.path.join(work, "voice.wav")
         make_voice(vpath, 60.0, work)
         voice = mono(vpath)
-        groups = [g for g in args.only.split(",") if g] or ["correct", "formant", "clicks", "unison", "vocoder",
-                                                              "level", "cost"]
-        rows = []
-        for g in groups:
-            {"correct": lambda: correction_rows(run, rows),
-             "formant": lambda: formant_rows(run, rows, voice),
-             "clicks": lambda: click_rows(run, rows),
-             "unison": lambda: unison_rows(run, rows),
-             "vocoder": lambda: vocoder_rows(run, rows, voice),
-             "level": lambda: level_rows(run, rows, voice, work),
-             "cost": lambda: cost_rows(run, rows, voice)}[g]()
-        w0 = max(len(r[0]) for r in rows)
-        w1 = max(len(r[1]) for r in rows + [("", "Larkwell")])
+        groups = [g for g in args.only.split(",") if g] or ["correct", "images", "formant", "clicks", "unison",
+                                                              "vocoder", "level", "cost"]
+        columns = []
+        for render in renders:
+            run.render = render
+            rows = []
+            for g in groups:
+                {"correct": lambda: correction_rows(run, rows),
+                 "images": lambda: image_rows(run, rows),
+                 "formant": lambda: formant_rows(run, rows, voice),
+                 "clicks": lambda: click_rows(run, rows),
+                 "unison": lambda: unison_rows(run, rows),
+                 "vocoder": lambda: vocoder_rows(run, rows, voice),
+                 "level": lambda: level_rows(run, rows, voice, work),
+                 "cost": lambda: cost_rows(run, rows, voice)}[g]()
+            columns.append(rows)
+        heads = ["Larkwell before", "Larkwell after"] if args.before else ["Larkwell"]
+        table = [[r[0]] + [c[i][1] for c in columns] + [r[2]] for i, r in enumerate(columns[-1])]
+        widths = [max(len(r[k]) for r in table + [["What"] + heads + [""]]) for k in range(len(heads) + 1)]
         print()
-        print("%-*s | %-*s | %s" % (w0, "What", w1, "Larkwell", "Best peer / reference"))
-        print("-" * (w0 + w1 + 30))
-        for r in rows:
-            print("%-*s | %-*s | %s" % (w0, r[0], w1, r[1], r[2]))
+        print(" | ".join("%-*s" % (w, h) for w, h in zip(widths, ["What"] + heads)) + " | Best peer / reference")
+        print("-" * (sum(widths) + 3 * len(widths) + 24))
+        for r in table:
+            print(" | ".join("%-*s" % (w, v) for w, v in zip(widths, r[:-1])) + " | " + r[-1])
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -16,6 +16,15 @@
 
 namespace lw {
 
+namespace {
+
+// C3 (key 48) with A at 440 Hz. Scale correction lands the voice on notes
+// counted from here, so a rounded figure (130.8) would put every corrected
+// note 0.17 cents flat.
+constexpr float kC3 = 130.8128f;
+
+} // namespace
+
 int CEngine::ArpKeysPitchModeVoice(float* in, int n, float* pitches, float& inputpitch, bool pause)
 {
     CEngineController& C = *m_unitController;
@@ -124,7 +133,7 @@ int CEngine::ArpKeysPitchModeVoice(float* in, int n, float* pitches, float& inpu
         f = State.instant_Freq; // the last pitch is held
     else
         State.instant_Freq = f;
-    inputpitch = 12.0f * std::log2(f / 130.8f);
+    inputpitch = 12.0f * std::log2(f / kC3); // semitones above C3
     float p = Settings.Pitch_Tracking ? inputpitch * Settings.Pitch_Exponent : static_cast<float>(shift);
 
     // A new scale step is accepted only once it was seen twice in the last

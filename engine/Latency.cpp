@@ -19,9 +19,9 @@ constexpr int32_t kShifterUnisonLag = 1433;
 constexpr int32_t kShifterLag = 1125;
 // ROBOT's band envelopes behind sung onsets (median 4.9 ms, 2.5 to 8 ms).
 constexpr int32_t kRobotLag = 218;
-// BREATH's and DESIGNER's band envelopes behind sung onsets (median 6.3 ms,
+// BREATH's and DESIGNER's band envelopes behind sung onsets (median 6.4 ms,
 // 2 to 11 ms).
-constexpr int32_t kVocoderLag = 276;
+constexpr int32_t kVocoderLag = 281;
 
 // The voice played at its own pitch and nowhere else: tracking without a
 // scale or any shift, on the middle register alone. The keys played are not

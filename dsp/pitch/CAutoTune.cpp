@@ -26,6 +26,14 @@ void Settle(float& v)
         v = 0;
 }
 
+// Where a margin that was a one sample ago and is b now crosses zero, in
+// samples after the first of the two (0 ... 1; 1 when it did not change).
+inline float Crossing(float a, float b)
+{
+    const float span = a - b;
+    return span != 0 && std::isfinite(span) ? std::clamp(a / span, 0.0f, 1.0f) : 1.0f;
+}
+
 } // namespace
 
 void CAutoTune::Init(float fs)
@@ -40,6 +48,8 @@ void CAutoTune::Clean()
     x0 = x1 = x2 = 0;
     y1p1 = y2p1 = y1p2 = y2p2 = 0;
     imax = pimax = imin = pimin = pdimin = pdimax = 0;
+    fimax = fpimax = fimin = fpimin = fdimax = fdimin = 0;
+    fmax = fmin = pgmax = pgmin = 0;
     T_mu = 0.01f;
     T_sq = 1;
     T_am = 0;
@@ -68,28 +78,49 @@ float CAutoTune::Act(const float* in, int n)
         y2p2 = y1p2;
         y1p2 = d;
 
-        if (d > ap_max) {
+        // How far d lies beyond each decaying extremum. A tracked extremum
+        // ends where this margin crosses zero, an event fires where it turns
+        // positive again; reading both crossings between samples times every
+        // period to a small fraction of a sample (a whole sample is 8 cents
+        // at 220 Hz).
+        const float gmax = d - ap_max;
+        const float gmin = ap_min - d;
+        if (gmax > 0) {
             ap_max = d;
             imax = i;
+            fmax = gmax;
             if (imin != pimin) {
                 // The first new maximum after a minimum: the minimum before
                 // it is final, and this crossing repeats once a period.
-                Pulse(imin - pimin);
+                Pulse(static_cast<float>(imin - pimin) + (fimin - fpimin));
                 pimin = imin;
-                Pulse(i - pdimax);
+                fpimin = fimin;
+                const float at = Crossing(pgmax, gmax) - 1;
+                Pulse(static_cast<float>(i - pdimax) + (at - fdimax));
                 pdimax = i;
+                fdimax = at;
             }
+        } else if (i == imax + 1) {
+            fimax = Crossing(fmax, gmax);
         }
-        if (d < ap_min) {
+        if (gmin > 0) {
             ap_min = d;
             imin = i;
+            fmin = gmin;
             if (imax != pimax) {
-                Pulse(imax - pimax);
+                Pulse(static_cast<float>(imax - pimax) + (fimax - fpimax));
                 pimax = imax;
-                Pulse(i - pdimin);
+                fpimax = fimax;
+                const float at = Crossing(pgmin, gmin) - 1;
+                Pulse(static_cast<float>(i - pdimin) + (at - fdimin));
                 pdimin = i;
+                fdimin = at;
             }
+        } else if (i == imin + 1) {
+            fimin = Crossing(fmin, gmin);
         }
+        pgmax = d - ap_max * ft_w;
+        pgmin = ap_min * ft_w - d;
         ap_min *= ft_w;
         ap_max *= ft_w;
         T_sq = std::min(T_sq + 1e-10f, 1.0f);
@@ -109,12 +140,15 @@ float CAutoTune::Act(const float* in, int n)
     Settle(y2p2);
     Settle(ap_min);
     Settle(ap_max);
+    for (float* f : {&fmax, &fmin, &pgmax, &pgmin})
+        if (!std::isfinite(*f))
+            *f = 0;
     return Frequency();
 }
 
-void CAutoTune::Pulse(int samples)
+void CAutoTune::Pulse(float samples)
 {
-    const float t = static_cast<float>(samples) / m_FS;
+    const float t = samples / m_FS;
     if (t < 0.001f || t > 0.04f)
         return;
     const float c = (t - T_mu) * (t - T_mu);

@@ -3,7 +3,8 @@
 // enough to run on every sub-block. Two resonators low in the voice range
 // turn the input into a near-sinusoid at its fundamental (each octave above
 // them loses 12 dB more, so harmonics hardly disturb it); the distances
-// between its successive extrema are periods, and a one-dimensional Kalman
+// between its successive extrema, read to a fraction of a sample, are
+// periods, and a one-dimensional Kalman
 // filter weighs each period by the amplitude it was measured at, so that a
 // loud consistent voice moves the estimate quickly and a weak outlier hardly
 // at all. Render thread; no allocation.
@@ -33,9 +34,9 @@ public:
     // Runs n samples and returns the current estimate, 25 ... 1000 Hz. With
     // silence the last estimate is held.
     float Act(const float* in, int n);
-    // One measured period in samples; periods outside 25 ... 1000 Hz are
-    // ignored.
-    void Pulse(int samples);
+    // One measured period in samples (fractions of a sample count); periods
+    // outside 25 ... 1000 Hz are ignored.
+    void Pulse(float samples);
     // The current estimate in Hz without processing anything.
     float Frequency() const;
 
@@ -48,6 +49,15 @@ public:
     int32_t imax = 0, pimax = 0;
     int32_t imin = 0, pimin = 0;
     int32_t pdimin = 0, pdimax = 0;
+    // The part of a sample after each of the indices above where the event
+    // really happened (the margin's zero crossing, read between samples).
+    float fimax = 0, fpimax = 0;
+    float fimin = 0, fpimin = 0;
+    float fdimin = 0, fdimax = 0;
+    // Margin of the newest update over its extremum, and of the last sample
+    // over the threshold the next one meets.
+    float fmax = 0, fmin = 0;
+    float pgmax = 0, pgmin = 0;
     float T_mu = 0.01f; // period estimate, s
     float T_sq = 1;     // its variance
     float T_am = 0;     // running peak-to-peak amplitude (confidence)

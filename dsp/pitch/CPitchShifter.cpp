@@ -1,6 +1,7 @@
 #include "dsp/pitch/CPitchShifter.h"
 
 #include "dsp/pitch/CAutoTune.h"
+#include "dsp/pitch/RingReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,8 @@
 #include <initializer_list>
 
 namespace lw {
+
+static_assert(CPitchShifter::kGuard >= RingReader::kGuard);
 
 namespace {
 
@@ -73,6 +76,7 @@ CPitchShifter::CPitchShifter()
     std::memset(m_buf6, 0, sizeof m_buf6);
     std::memset(seg_pointer, 0, sizeof seg_pointer);
     std::memset(seg_peak, 0, sizeof seg_peak);
+    std::memset(seg_frac, 0, sizeof seg_frac);
     std::memset(i_seg, 0, sizeof i_seg);
     std::memset(n_played, 0, sizeof n_played);
     std::memset(i_play, 0, sizeof i_play);
@@ -89,11 +93,17 @@ CPitchShifter::CPitchShifter()
 void CPitchShifter::Clean()
 {
     constexpr int kSilence = 800;
-    for (float* ring : {m_buf, m_buf2, m_buf3, m_buf4, m_buf5, m_buf6})
+    // The reads' taps reach a few samples to either side of the silence.
+    for (float* ring : {m_buf, m_buf2, m_buf3, m_buf4, m_buf5, m_buf6}) {
         std::fill(ring, ring + kSilence, 0.0f);
+        std::fill(ring + kRing - kGuard, ring + kRing + kGuard, 0.0f);
+    }
     i_buf = kSilence;
     seg_pointer[0] = 0;
     seg_pointer[1] = 400;
+    seg_frac[0] = seg_frac[1] = 0;
+    seg_tmpfrac = 0;
+    m_markMargin = 0;
     seg_peak[0] = seg_peak[1] = 0;
     nseg = 2;
     pseg = 400;
@@ -191,6 +201,9 @@ void CPitchShifter::Analyse(const float* in, int n)
         const float e1 = y1v5, e2 = y2v5, e3 = y3v5;
         m_buf5[i] = Stage(kStages[3], m_buf4[i], f1, f2, f3, y1v5, y2v5, y3v5);
         m_buf6[i] = Stage(kStages[4], m_buf5[i], e1, e2, e3, y1v6, y2v6, y3v6);
+        if (i < RingReader::kGuard)
+            for (float* ring : {m_buf, m_buf2, m_buf3, m_buf4, m_buf5, m_buf6})
+                ring[kRing + i] = ring[i];
 
         // Band pass around the lowest voice fundamentals: one slow swing per
         // period.
@@ -206,18 +219,30 @@ void CPitchShifter::Analyse(const float* in, int n)
 
         // The band pass lags the waveform; a mark a little before its
         // maximum lands at the same phase of every period.
-        if (z > vmax) {
+        // The mark's place between samples: where the margin of the band
+        // pass over its decaying maximum crosses zero after the last rise.
+        const float margin = z - vmax;
+        if (margin > 0) {
             vmax = z;
             trig = 1;
             seg_tmp = static_cast<uint16_t>(i - kMarkLead);
+            seg_tmpfrac = 0;
+            m_markMargin = margin;
+        } else if (m_markMargin > 0) {
+            const float span = m_markMargin - margin;
+            const float f = span > 0 ? std::min(m_markMargin / span, 0.99998f) : 0.0f;
+            seg_tmpfrac = static_cast<uint16_t>(f * 65536.0f);
+            m_markMargin = 0;
         }
         bool mark = false;
         uint16_t c = 0;
+        uint16_t cfrac = 0;
         if (z < vmin) {
             if (trig) {
                 trig = 0;
                 if (static_cast<uint16_t>(seg_tmp - pseg) >= kMinPeriod) {
                     c = seg_tmp;
+                    cfrac = seg_tmpfrac;
                     mark = true;
                 }
             }
@@ -225,6 +250,7 @@ void CPitchShifter::Analyse(const float* in, int n)
         }
         if (static_cast<uint16_t>(i - kMarkLead - pseg) > kForcedMark) {
             c = static_cast<uint16_t>(i - kMarkLead);
+            cfrac = 0;
             mark = true;
         }
         if (mark) {
@@ -238,6 +264,7 @@ void CPitchShifter::Analyse(const float* in, int n)
             ppseg = pseg;
             pseg = c;
             seg_pointer[nseg] = c;
+            seg_frac[nseg] = cfrac;
             nseg = static_cast<uint16_t>((nseg + 1) % kMarks);
         }
         vmin *= CAutoTune::ft_w;
@@ -321,13 +348,8 @@ void CPitchShifter::ActPiece(const float* in, float* out, int n, const float* ra
             lo = m_buf5, hi = m_buf6, t = (r - 16) / 16;
         }
         const bool blend = t != 0;
-        auto read = [&](uint16_t p, float phi) {
-            const uint16_t q = static_cast<uint16_t>(p + 1);
-            const float a = lo[p] + phi * (lo[q] - lo[p]);
-            if (!blend)
-                return a;
-            const float b = hi[p] + phi * (hi[q] - hi[p]);
-            return a + t * (b - a);
+        auto read = [&](uint32_t pos) {
+            return blend ? RingReader::ReadBlend(lo, hi, t, pos) : RingReader::Read(lo, pos);
         };
 
         const uint32_t S = static_cast<uint32_t>(std::lround(r * 65536.0f));
@@ -339,18 +361,16 @@ void CPitchShifter::ActPiece(const float* in, float* out, int n, const float* ra
         uint16_t A = i_seg[v];
         int32_t B = n_played[v];
         uint32_t u = i_play[v];
-        uint16_t d = i_delta[v];
+        uint32_t d = i_delta[v];
         float w = w_delta[v];
         uint16_t D = seg_pointer[(A + kMarks - 1) % kMarks];
 
         for (int j = 0; j < n; ++j) {
-            const uint16_t p = static_cast<uint16_t>(u >> 16);
-            const float phi = static_cast<float>(u & 0xFFFF) * (1.0f / 65536);
-            float s = read(p, phi);
+            float s = read(u);
             if (w > 0) {
                 w = std::max(w - (f_sharp[v] ? sharpStep : fadeStep), 0.0f);
                 if (d != 0)
-                    s = s + w * (read(static_cast<uint16_t>(p - d), phi) - s);
+                    s = s + w * (read(u - d) - s);
                 else
                     s = (1 - w) * s;
             }
@@ -374,8 +394,10 @@ void CPitchShifter::ActPiece(const float* in, float* out, int n, const float* ra
                     else
                         I = static_cast<uint16_t>((A + 1) % kMarks);
                 }
-                const uint16_t J = static_cast<uint16_t>(seg_pointer[(I + kMarks - 2) % kMarks] - D);
-                u += static_cast<uint32_t>(J) << 16;
+                // Marks lie between samples: the jump keeps the waveform's
+                // phase to a fraction of a sample.
+                const uint32_t J = Mark((I + kMarks - 2) % kMarks) - Mark((A + kMarks - 1) % kMarks);
+                u += J;
                 d = J;
                 if (J != 0) {
                     w = 1;

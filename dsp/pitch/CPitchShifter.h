@@ -6,8 +6,11 @@
 // with the input. Reading faster than real time takes its samples from
 // low-passed copies of the ring, so shifting up does not alias. Because the
 // voices only ever jump by whole periods, the waveform stays continuous and
-// a short cross-fade hides what is left of the seam. Render thread; no
-// allocation (all rings are fixed arrays, indices wrap by integer overflow).
+// a short cross-fade hides what is left of the seam. Marks are placed and
+// the rings read between samples (RingReader), so a jump keeps the phase of
+// a period that is no whole number of samples, and reading at any speed
+// leaves no audible images. Render thread; no allocation (all rings are
+// fixed arrays, indices wrap by integer overflow).
 
 #include <cstdint>
 
@@ -26,6 +29,8 @@ public:
     // Pieces whose ratios are remembered, so that every voice plays each
     // stretch of the input at the ratio that was given while it came in.
     static constexpr int kRatioPieces = 64;
+    // Each ring repeats its first samples after its end (see RingReader).
+    static constexpr int kGuard = 8;
 
     // Rings are zeroed completely once here, then Clean.
     CPitchShifter();
@@ -42,12 +47,12 @@ public:
     // be the same buffer. k is limited to kMaxVoices.
     void Act(const float* in, float* out, int n, const float* ratios, int k, bool pause);
 
-    float m_buf[kRing];
-    float m_buf2[kRing]; // low-passed at 1/4 of the rate
-    float m_buf3[kRing]; // 1/8
-    float m_buf4[kRing]; // 1/16
-    float m_buf5[kRing]; // 1/32
-    float m_buf6[kRing]; // 1/64
+    float m_buf[kRing + kGuard];
+    float m_buf2[kRing + kGuard]; // low-passed at 1/4 of the rate
+    float m_buf3[kRing + kGuard]; // 1/8
+    float m_buf4[kRing + kGuard]; // 1/16
+    float m_buf5[kRing + kGuard]; // 1/32
+    float m_buf6[kRing + kGuard]; // 1/64
     uint16_t i_buf;
     float x1, x2, x3;
     float y1p1, y2p1, y1p2, y2p2;
@@ -62,6 +67,10 @@ public:
     uint16_t pseg, ppseg;
     uint16_t nseg;
     uint16_t seg_pointer[kMarks];
+    // The part of a sample (of 65536) after each mark where it really lies.
+    uint16_t seg_frac[kMarks];
+    uint16_t seg_tmpfrac;
+    float m_markMargin; // the band pass's last rise over its maximum
     // Peak magnitude of the period that ends at each mark: a voice that has
     // to skip periods skips none that holds a transient (a click, a
     // consonant's burst) louder than what it reads.
@@ -70,7 +79,7 @@ public:
     uint16_t i_seg[kMaxVoices];
     int32_t n_played[kMaxVoices];
     uint32_t i_play[kMaxVoices];
-    uint16_t i_delta[kMaxVoices];
+    uint32_t i_delta[kMaxVoices]; // 16.16, as i_play
     float w_delta[kMaxVoices];
     bool f_sharp[kMaxVoices]; // the running cross-fade leads into a transient
 
@@ -91,6 +100,7 @@ private:
     void Settle();
     void RememberRatios(int n, const float* ratios, int k, int firstNew, bool pause);
     float RatioAt(int v, uint16_t position, float current) const;
+    uint32_t Mark(int slot) const { return (static_cast<uint32_t>(seg_pointer[slot]) << 16) | seg_frac[slot]; }
     uint16_t KeepTransient(uint16_t from, uint16_t to, bool& sharp) const;
 };
 

@@ -86,8 +86,8 @@ std::vector<float> Concat(std::vector<float> a, const std::vector<float>& b)
 
 TEST(CAutoTune, TracksTonesAcrossTheVocalRange)
 {
-    // One sample of period is 34 cents at 880 Hz: the integer periods are
-    // averaged, so single blocks stay within that and most are much closer.
+    // One sample of period is 34 cents at 880 Hz; periods are read between
+    // samples, so blocks stay far within that.
     for (bool rich : {false, true}) {
         for (double f : {80.0, 110.0, 165.0, 220.0, 330.0, 440.0, 660.0, 880.0}) {
             const size_t n = static_cast<size_t>(kFs);
@@ -104,14 +104,32 @@ TEST(CAutoTune, TracksTonesAcrossTheVocalRange)
     }
 }
 
+TEST(CAutoTune, ReadsPeriodsBetweenSamples)
+{
+    // Periods of no whole number of samples (a sample is 8 cents at 220 Hz):
+    // every block's estimate lies within a fraction of a cent.
+    for (bool rich : {false, true}) {
+        for (double f : {82.7, 150.3, 224.5, 217.5, 311.1, 437.7}) {
+            const size_t n = static_cast<size_t>(kFs);
+            const auto x = rich ? Harmonic(f, kFs, n) : lwtest::Sine(f, kFs, n);
+            CAutoTune tracker;
+            tracker.Init(44100);
+            const Errors e = ErrorsAfter(Track(tracker, x), f, 0.3);
+            EXPECT_LT(e.median, 0.2) << f << " Hz, harmonic " << rich;
+            EXPECT_LT(e.p95, 1.0) << f << " Hz, harmonic " << rich;
+        }
+    }
+}
+
 TEST(CAutoTune, TopOfTheRangeReadsTheLongestPeriodAtOrBelow1000Hz)
 {
-    // 1000 Hz is 44.1 samples: periods of 44 samples lie above 1000 Hz and
-    // are ignored, so the estimate settles on 45 samples (980 Hz).
+    // 1000 Hz is 44.1 samples, read as such between samples; anything
+    // shorter lies above 1000 Hz and is ignored, so the estimate settles on
+    // 1000 Hz and never goes above it.
     CAutoTune tracker;
     tracker.Init(44100);
     const auto hz = Track(tracker, Harmonic(1000, kFs, 22050));
-    EXPECT_NEAR(hz.back(), 44100.0 / 45, 1);
+    EXPECT_NEAR(hz.back(), 1000, 1);
     for (float v : hz)
         EXPECT_LE(v, 1000);
 }

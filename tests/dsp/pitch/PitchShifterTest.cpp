@@ -3,6 +3,7 @@
 // block splitting and clean-up.
 
 #include "dsp/pitch/CPitchShifter.h"
+#include "dsp/pitch/RingReader.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -292,10 +293,14 @@ TEST(PitchShifter, Latency)
 }
 
 // A new voice starts at the mark before the newest one and fades in over
-// 80 / r output samples; after the fade it is the input read at speed r.
+// 80 / r output samples; after the fade it is the input read at speed r
+// (between samples with the shifter's own interpolation, here read from a
+// ring that holds the input where the shifter wrote it).
 TEST(PitchShifter, NewVoiceFadesIn)
 {
     const auto x = Tone(196, 40 * kBlock, 0.5, 1.5);
+    std::vector<float> ring(CPitchShifter::kRing + CPitchShifter::kGuard, 0.0f);
+    std::copy(x.begin(), x.end(), ring.begin() + 800);
     for (float r : {1.0f, 0.5f}) {
         auto ps = Shifter();
         std::vector<float> y(kBlock);
@@ -305,11 +310,10 @@ TEST(PitchShifter, NewVoiceFadesIn)
         // The first input sample went to ring position 800 (after a clean).
         const double start = static_cast<double>(static_cast<uint16_t>(ps->ppseg - 800));
         const int fade = static_cast<int>(80 / r);
+        const auto step = static_cast<uint32_t>(std::lround(r * 65536.0f));
         for (int j = 0; j < kBlock; ++j) {
-            const double pos = start + j * r;
-            const auto i0 = static_cast<size_t>(pos);
-            const double phi = pos - static_cast<double>(i0);
-            const double input = (1 - phi) * x[i0] + phi * x[i0 + 1];
+            const auto pos = (static_cast<uint32_t>(start + 800) << 16) + static_cast<uint32_t>(j) * step;
+            const double input = RingReader::Read(ring.data(), pos);
             const double gain = std::min(1.0, (j + 1) * static_cast<double>(r) / 80);
             EXPECT_NEAR(y[j], gain * input, 1e-6) << "ratio " << r << " sample " << j << " of a " << fade << "-sample fade";
         }
@@ -330,8 +334,11 @@ TEST(PitchShifter, PauseLoopsTheNewestPeriod)
         const auto y = Render(*ps, silence, {r}, kBlock, true);
         const auto loop = static_cast<size_t>(period / r);
         const size_t from = 20 * kBlock;
+        // 196 Hz is 225 samples: the marks, read between samples, lie whole
+        // periods apart to within a few thousandths of a sample, so the loop
+        // repeats to within what that moves a 0.5 tone (1e-3).
         for (size_t i = from; i + loop < y.size(); ++i)
-            ASSERT_FLOAT_EQ(y[i + loop], y[i]) << "ratio " << r << " at " << i;
+            ASSERT_NEAR(y[i + loop], y[i], 1e-3) << "ratio " << r << " at " << i;
         EXPECT_NEAR(lwtest::Rms(y.data() + from, y.size() - from) / lwtest::Rms(tone), 1.0, 0.1) << "ratio " << r;
     }
 }
