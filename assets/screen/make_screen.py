@@ -113,10 +113,10 @@ def middle(s, L):
         # Voice menu.
         for i, (n, t, col) in enumerate([("Natural", "Natural", "natural"), ("Robot", "Robot", "robot"),
                                           ("Breath", "Breath", "breath"), ("Designer", "Designer", "designer")]):
-            button(s, n, 16 + i * 120, ya, 112, 40, t, lit=ACCENT[col] if col == "robot" else None,
-                   lamp=None if col == "robot" else ACCENT[col])
+            button(s, n, 16 + i * 120, ya, 112, 40, t, lamp=None if col == "robot" else ACCENT[col],
+                   states=[("On", ACCENT[col], t)] if col == "robot" else None)
         # Source and transport.
-        button(s, "Live", 784, ya, 72, 40, "Live", lit=ACCENT["test"])
+        button(s, "Live", 784, ya, 72, 40, "Live", states=[("On", ACCENT["test"], "Live")])
         button(s, "Sampler", 864, ya, 96, 40, "Sampler", lamp=ACCENT["breath"])
         button(s, "Pause", 976, ya, 40, 40, icon=w.icon_pause)
         button(s, "Repeat", 1024, ya, 40, 40, icon=w.icon_repeat)
@@ -150,12 +150,15 @@ def middle(s, L):
         left = [32, 88, 144, 200, 256]
         right = [544, 600, 656, 712, 768]
         button(s, "Natural", 8, ya, 80, 32, "Natural", lamp=ACCENT["natural"], size=10)
-        button(s, "Robot Breath", 96, ya, 96, 32, "Robot", lit=ACCENT["robot"], size=10)
+        # The last of the two voices chosen shows when neither is.
+        button(s, "Robot Breath", 96, ya, 96, 32, "Robot", size=10,
+               states=[("Robo", ACCENT["robot"], "Robot"), ("Brea", ACCENT["breath"], "Breath"),
+                       ("OffR", None, "Robot"), ("OffB", None, "Breath")])
         button(s, "Robot", 96, ya, 48, 32, "R", size=10, params="Class:CButton,Hide")
         button(s, "Breath", 144, ya, 48, 32, "B", size=10, params="Class:CButton,Hide")
         button(s, "Designer", 200, ya, 96, 32, "Designer", lamp=ACCENT["designer"], size=10)
-        button(s, "Live", 448, ya, 48, 32, "Live", lit=ACCENT["test"], size=10)
-        button(s, "Sampler", 500, ya, 72, 32, "Sampler", size=10)
+        button(s, "Live", 448, ya, 48, 32, "Live", size=10, states=[("On", ACCENT["test"], "Live")])
+        button(s, "Sampler", 500, ya, 72, 32, "Sampler", size=10, states=[("On", ACCENT["breath"], "Sampler")])
         button(s, "Pause", 580, ya, 32, 32, icon=w.icon_pause)
         button(s, "Repeat", 616, ya, 32, 32, icon=w.icon_repeat)
         s.open("Transport", "", frame=(652, ya, 104, 32))
@@ -188,8 +191,8 @@ def side_menu(s, L):
     h = 40 if big else 32
     step = 48 if big else 34
     for i, (n, t) in enumerate(items):
-        button(s, n, 8, 16 + i * step if big else 5 + i * step, L.side_w - 16, h, t,
-               lit=ACCENT["robot"] if n == "Equalizer" else None, size=10 if big else 9)
+        button(s, n, 8, 16 + i * step if big else 5 + i * step, L.side_w - 16, h, t, size=10 if big else 9,
+               states=[("On", VOICE, t)])
 
 
 def overlay(s, L):
