@@ -89,11 +89,13 @@ def lens(s, L):
     s.open("Lens Logo", "", frame=(cx - 48, ly - 8, 96, 12))
     s.text(cx, ly + 2, "LARKWELL", size=9 if big else 7, font=LENS_FONT, fill="#8A929C", spacing=3, weight=700)
     s.close()
-    th = 14 if big else 10
-    text_field(s, "Lens Text Top", cx - R * 0.78, cy - R * 0.62, R * 1.56, th, font="LWF-Bold",
+    # The value line is what a turning hand reads: the largest text on the
+    # screen, above the eye; the title line below it is smaller.
+    th = 24 if big else 18
+    text_field(s, "Lens Text Top", cx - R * 0.72, cy - R * 0.68, R * 1.44, th, font="LWF-Bold",
                color="0.91 0.92 0.93")
-    bh = 24 if big else 15
-    text_field(s, "Lens Text Bottom", cx - R * 0.85, cy + R * 0.46, R * 1.7, bh, font="LWF-Bold",
+    bh = 14 if big else 10
+    text_field(s, "Lens Text Bottom", cx - R * 0.8, cy + R * 0.48, R * 1.6, bh, font="LWF-Bold",
                color="0.91 0.92 0.93")
     s.open("Lens Reflection", "", frame=(cx - R, cy - R, 2 * R, 2 * R))
     d = "M%g %g A%g %g 0 0 1 %g %g A%g %g 0 0 0 %g %g Z" % (
