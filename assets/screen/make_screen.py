@@ -22,6 +22,9 @@ from widgets import button, knob, text_field
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 VOICE = ACCENT["robot"]  # the colour of the start preset's voice
+# The dials whose settings do not run 0 ... 1: the pitch shift in octaves,
+# the scale's key in twelfths up to B.
+RANGES = {"Pitch Shift": {"lo": -3, "hi": 3}, "Scale Shift": {"lo": 0, "hi": 0.91666669}}
 
 
 class Layout:
@@ -128,12 +131,12 @@ def middle(s, L):
         s.close()
         button(s, "Record", 1216, ya, 48, 40, icon=w.icon_record)
         kr = 28
-        row_b = [("Pitch Shift", "Pitch", True), ("Formant Shift", "Formant", True), ("Scale Shift", "Scale", True),
+        row_b = [("Pitch Shift", "Pitch", True), ("Formant Shift", "Formant", True), ("Scale Shift", "Scale", False),
                  ("Vocoder Mix", "Vocoder", False), ("Mic Thru", "Mic Thru", False)]
         row_c = [("Auto Gain", "Auto Gain", False), ("Auto Clip", "Clip", False), ("Auto Pan", "Pan", False),
                  ("Strobo Slew", "Slew", False)]
         for x, (n, t, bi) in zip(left, row_b):
-            knob(s, n, x, yb, c, r=kr, bipolar=bi, label=t)
+            knob(s, n, x, yb, c, r=kr, bipolar=bi, label=t, **RANGES.get(n, {}))
         for x, (n, t, bi) in zip(left, row_c):
             knob(s, n, x, yc, c, r=kr, bipolar=bi, label=t)
         button(s, "Strobo Sync", left[4] - 40, yc - 20, 80, 40, "Sync", lamp=c)
@@ -169,9 +172,9 @@ def middle(s, L):
         s.close()
         button(s, "Record", 760, ya, 32, 32, icon=w.icon_record)
         for x, (n, t, bi) in zip(left, [("Pitch Shift", "Pitch", True), ("Formant Shift", "Formant", True),
-                                        ("Scale Shift", "Scale", True), ("Vocoder Mix", "Vocoder", False),
+                                        ("Scale Shift", "Scale", False), ("Vocoder Mix", "Vocoder", False),
                                         ("Mic Thru", "Mic", False)]):
-            knob(s, n, x, yb, c, r=kr, bipolar=bi, label=t)
+            knob(s, n, x, yb, c, r=kr, bipolar=bi, label=t, **RANGES.get(n, {}))
         for x, (n, t) in zip(left, [("Auto Gain", "Gain"), ("Auto Clip", "Clip"), ("Auto Pan", "Pan"),
                                     ("Strobo Slew", "Slew")]):
             knob(s, n, x, yc, c, r=kr, label=t)

@@ -66,12 +66,18 @@ def face(svg, x, y, w, h, label, lit=None, lamp=None, size=11, icon=None, shade=
         svg.text(tx, y + h / 2 + size * 0.36, label.upper(), size=size, fill=TEXT)
 
 
-def knob(svg, name, cx, cy, color, r=28, bipolar=False, label=None, label_svg=None):
-    """A rotary dial: a ring of the range around a raised body, and a pointer
-    in the voice's colour that turns through three quarters of a turn."""
+def knob(svg, name, cx, cy, color, r=28, bipolar=False, label=None, label_svg=None, lo=0, hi=1):
+    """A rotary dial over the range lo ... hi (its setting's): a ring of the
+    range around a raised body, and a pointer in the voice's colour that
+    turns through three quarters of a turn, at the top centre halfway."""
     m = 10
     frame = (cx - r - m, cy - r - m, 2 * (r + m), 2 * (r + m))
-    svg.open(name, "Class:CRotaryDial,Touch:Circular", frame=frame)
+    params = "Class:CRotaryDial,Touch:Circular"
+    if (lo, hi) != (0, 1):
+        params += ",Min:%.9g,Max:%.9g" % (lo, hi)
+    if bipolar:
+        params += ",Bipolar:1"
+    svg.open(name, params, frame=frame)
     rr = r + 6
     a0, a1 = math.radians(135), math.radians(405)
 
@@ -90,8 +96,9 @@ def knob(svg, name, cx, cy, color, r=28, bipolar=False, label=None, label_svg=No
                stroke="#434A55", sw=1)
     svg.circle(cx, cy, r - 6, svg.linear([(0, "#2E333B", 1), (1, "#23272D", 1)]))
     svg.path(arc(r - 1, math.radians(200), math.radians(340)), stroke="#FFFFFF", sw=1, opacity=0.12)
-    # The pointer turns with the value (value 0 at -135 degrees).
-    svg.open("Pointer", "Value:Rotation#M0.75 S0.375", frame=frame)
+    # The pointer turns with the value, lo at -135 degrees, hi at +135.
+    turn = "M0.75 S0.375" if (lo, hi) == (0, 1) else "S%.9g M%.9g S0.375" % (lo, 0.75 / (hi - lo))
+    svg.open("Pointer", "Value:Rotation#" + turn, frame=frame)
     svg.path("M%g %g V%g" % (cx, cy - r + 5, cy - r + 15), stroke=color, sw=3.5)
     svg.circle(cx, cy - rr, 2.5, color)
     svg.close()
