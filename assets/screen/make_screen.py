@@ -196,8 +196,10 @@ def side_menu(s, L):
     h = 40 if big else 32
     step = 48 if big else 34
     for i, (n, t) in enumerate(items):
+        # The audio button is lit while its panel is open: the tick shows
+        # or hides its "Audi" layer rather than setting a state.
         button(s, n, 8, 16 + i * step if big else 5 + i * step, L.side_w - 16, h, t, size=10 if big else 9,
-               states=[("On", VOICE, t)])
+               states=[("Audi" if n == "Audio Midi" else "On", VOICE, t)])
 
 
 def overlay(s, L):

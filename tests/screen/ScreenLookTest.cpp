@@ -80,6 +80,8 @@ TEST(ScreenLook, EachLampLooksLitOnlyWhileItsSettingIsOn)
             [](CSettings& s, bool on) { s.Panel_Top = FourCC(on ? "equa" : "pres"); }},
         {"Compact", "EQ", &CLW_Gfx::Menu_Equalizer,
             [](CSettings& s, bool on) { s.Panel_Top = FourCC(on ? "equa" : "pres"); }},
+        {"Large", "AUDIO", &CLW_Gfx::Menu_AudioMidi,
+            [](CSettings& s, bool on) { s.Panel_Top = FourCC(on ? "audi" : "pres"); }},
         {"Large", "PRESETS", &CLW_Gfx::Menu_Presets,
             [](CSettings& s, bool on) { s.Panel_Top = FourCC(on ? "pres" : "equa"); }},
         {"Large", "KEYS", &CLW_Gfx::SelectKeyboard,
