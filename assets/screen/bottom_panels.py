@@ -90,10 +90,14 @@ def registers(s, L, x0, y0, pw, ph):
             s.close()
             label = "0" if m == 0 else "%+d" % m
             octave = m % 12 == 0
-            button(s, "Registers %d" % m, x, y, bw, rh, label, size=11 if big else 9,
-                   lit=ACCENT["natural"] if m == 0 else None, inset=inset)
-            if octave and m != 0 and big:
-                s.rect(x + bw / 2 - 6, y + rh - 6, 12, 2, TEXT2, rx=1)
+            # The voice's own register and the octaves carry a mark below
+            # their label, the voice's in its colour.
+            mark = None
+            if m == 0 or (octave and big):
+                mark = lambda x=x, y=y, m=m: s.rect(x + bw / 2 - 6, y + rh - inset - 6, 12, 2,
+                                                    ACCENT["natural"] if m == 0 else TEXT2, rx=1)
+            button(s, "Registers %d" % m, x, y, bw, rh, label, size=11 if big else 9, inset=inset,
+                   states=[("On", VOICE, label)], children=mark)
     button(s, "Reset", x0 + pw - (64 if big else 56), y0 + 8, 48, ph - 16, "Reset", size=10 if big else 8)
     s.close()
 
@@ -164,10 +168,10 @@ def controls(s, L, y, h):
     c = VOICE
     groups = [
         [("Min12", "-12", None, 56), ("Plus12", "+12", None, 56)],
-        [("Keyboard", "Keys", "lit", 88), ("Registers", "Registers", None, 104), ("Scale", "Scale", None, 80),
-         ("Info", "Info", None, 64)],
+        [("Keyboard", "Keys", "lit", 88), ("Registers", "Registers", "lit", 104), ("Scale", "Scale", "lit", 80),
+         ("Info", "Info", "lit", 64)],
         [("Auto", "Auto", c, 80), ("Pitch", "Pitch", c, 80), ("R12", "R12", c, 72)],
-        [("Hold", "Hold", ACCENT["natural"], 80), ("Mono", "Mono", None, 72), ("Poly", "Poly", None, 72),
+        [("Hold", "Hold", ACCENT["natural"], 80), ("Mono", "Mono", "lit", 72), ("Poly", "Poly", "lit", 72),
          ("Arp", "Arp", ACCENT["designer"], 72)],
     ]
     if not big:
@@ -178,7 +182,7 @@ def controls(s, L, y, h):
     for g in groups:
         for n, t, lamp, wd in g:
             if lamp == "lit":
-                button(s, n, x, by, wd, bh, t, lit=c, size=11 if big else 9)
+                button(s, n, x, by, wd, bh, t, size=11 if big else 9, states=[("On", c, t)])
             else:
                 button(s, n, x, by, wd, bh, t, lamp=lamp, size=11 if big else 9)
             if n == "Info":

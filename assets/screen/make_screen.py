@@ -22,6 +22,9 @@ from widgets import button, knob, text_field
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 VOICE = ACCENT["robot"]  # the colour of the start preset's voice
+# The dials whose settings do not run 0 ... 1: the pitch shift in octaves,
+# the scale's key in twelfths up to B.
+RANGES = {"Pitch Shift": {"lo": -3, "hi": 3}, "Scale Shift": {"lo": 0, "hi": 0.91666669}}
 
 
 class Layout:
@@ -89,11 +92,13 @@ def lens(s, L):
     s.open("Lens Logo", "", frame=(cx - 48, ly - 8, 96, 12))
     s.text(cx, ly + 2, "LARKWELL", size=9 if big else 7, font=LENS_FONT, fill="#8A929C", spacing=3, weight=700)
     s.close()
-    th = 14 if big else 10
-    text_field(s, "Lens Text Top", cx - R * 0.78, cy - R * 0.62, R * 1.56, th, font="LWF-Bold",
+    # The value line is what a turning hand reads: the largest text on the
+    # screen, above the eye; the title line below it is smaller.
+    th = 24 if big else 18
+    text_field(s, "Lens Text Top", cx - R * 0.72, cy - R * 0.68, R * 1.44, th, font="LWF-Bold",
                color="0.91 0.92 0.93")
-    bh = 24 if big else 15
-    text_field(s, "Lens Text Bottom", cx - R * 0.85, cy + R * 0.46, R * 1.7, bh, font="LWF-Bold",
+    bh = 14 if big else 10
+    text_field(s, "Lens Text Bottom", cx - R * 0.8, cy + R * 0.48, R * 1.6, bh, font="LWF-Bold",
                color="0.91 0.92 0.93")
     s.open("Lens Reflection", "", frame=(cx - R, cy - R, 2 * R, 2 * R))
     d = "M%g %g A%g %g 0 0 1 %g %g A%g %g 0 0 0 %g %g Z" % (
@@ -113,10 +118,10 @@ def middle(s, L):
         # Voice menu.
         for i, (n, t, col) in enumerate([("Natural", "Natural", "natural"), ("Robot", "Robot", "robot"),
                                           ("Breath", "Breath", "breath"), ("Designer", "Designer", "designer")]):
-            button(s, n, 16 + i * 120, ya, 112, 40, t, lit=ACCENT[col] if col == "robot" else None,
-                   lamp=None if col == "robot" else ACCENT[col])
+            button(s, n, 16 + i * 120, ya, 112, 40, t, lamp=None if col == "robot" else ACCENT[col],
+                   states=[("On", ACCENT[col], t)] if col == "robot" else None)
         # Source and transport.
-        button(s, "Live", 784, ya, 72, 40, "Live", lit=ACCENT["test"])
+        button(s, "Live", 784, ya, 72, 40, "Live", states=[("On", ACCENT["test"], "Live")])
         button(s, "Sampler", 864, ya, 96, 40, "Sampler", lamp=ACCENT["breath"])
         button(s, "Pause", 976, ya, 40, 40, icon=w.icon_pause)
         button(s, "Repeat", 1024, ya, 40, 40, icon=w.icon_repeat)
@@ -126,12 +131,12 @@ def middle(s, L):
         s.close()
         button(s, "Record", 1216, ya, 48, 40, icon=w.icon_record)
         kr = 28
-        row_b = [("Pitch Shift", "Pitch", True), ("Formant Shift", "Formant", True), ("Scale Shift", "Scale", True),
+        row_b = [("Pitch Shift", "Pitch", True), ("Formant Shift", "Formant", True), ("Scale Shift", "Scale", False),
                  ("Vocoder Mix", "Vocoder", False), ("Mic Thru", "Mic Thru", False)]
         row_c = [("Auto Gain", "Auto Gain", False), ("Auto Clip", "Clip", False), ("Auto Pan", "Pan", False),
                  ("Strobo Slew", "Slew", False)]
         for x, (n, t, bi) in zip(left, row_b):
-            knob(s, n, x, yb, c, r=kr, bipolar=bi, label=t)
+            knob(s, n, x, yb, c, r=kr, bipolar=bi, label=t, **RANGES.get(n, {}))
         for x, (n, t, bi) in zip(left, row_c):
             knob(s, n, x, yc, c, r=kr, bipolar=bi, label=t)
         button(s, "Strobo Sync", left[4] - 40, yc - 20, 80, 40, "Sync", lamp=c)
@@ -150,12 +155,15 @@ def middle(s, L):
         left = [32, 88, 144, 200, 256]
         right = [544, 600, 656, 712, 768]
         button(s, "Natural", 8, ya, 80, 32, "Natural", lamp=ACCENT["natural"], size=10)
-        button(s, "Robot Breath", 96, ya, 96, 32, "Robot", lit=ACCENT["robot"], size=10)
+        # The last of the two voices chosen shows when neither is.
+        button(s, "Robot Breath", 96, ya, 96, 32, "Robot", size=10,
+               states=[("Robo", ACCENT["robot"], "Robot"), ("Brea", ACCENT["breath"], "Breath"),
+                       ("OffR", None, "Robot"), ("OffB", None, "Breath")])
         button(s, "Robot", 96, ya, 48, 32, "R", size=10, params="Class:CButton,Hide")
         button(s, "Breath", 144, ya, 48, 32, "B", size=10, params="Class:CButton,Hide")
         button(s, "Designer", 200, ya, 96, 32, "Designer", lamp=ACCENT["designer"], size=10)
-        button(s, "Live", 448, ya, 48, 32, "Live", lit=ACCENT["test"], size=10)
-        button(s, "Sampler", 500, ya, 72, 32, "Sampler", size=10)
+        button(s, "Live", 448, ya, 48, 32, "Live", size=10, states=[("On", ACCENT["test"], "Live")])
+        button(s, "Sampler", 500, ya, 72, 32, "Sampler", size=10, states=[("On", ACCENT["breath"], "Sampler")])
         button(s, "Pause", 580, ya, 32, 32, icon=w.icon_pause)
         button(s, "Repeat", 616, ya, 32, 32, icon=w.icon_repeat)
         s.open("Transport", "", frame=(652, ya, 104, 32))
@@ -164,9 +172,9 @@ def middle(s, L):
         s.close()
         button(s, "Record", 760, ya, 32, 32, icon=w.icon_record)
         for x, (n, t, bi) in zip(left, [("Pitch Shift", "Pitch", True), ("Formant Shift", "Formant", True),
-                                        ("Scale Shift", "Scale", True), ("Vocoder Mix", "Vocoder", False),
+                                        ("Scale Shift", "Scale", False), ("Vocoder Mix", "Vocoder", False),
                                         ("Mic Thru", "Mic", False)]):
-            knob(s, n, x, yb, c, r=kr, bipolar=bi, label=t)
+            knob(s, n, x, yb, c, r=kr, bipolar=bi, label=t, **RANGES.get(n, {}))
         for x, (n, t) in zip(left, [("Auto Gain", "Gain"), ("Auto Clip", "Clip"), ("Auto Pan", "Pan"),
                                     ("Strobo Slew", "Slew")]):
             knob(s, n, x, yc, c, r=kr, label=t)
@@ -188,8 +196,10 @@ def side_menu(s, L):
     h = 40 if big else 32
     step = 48 if big else 34
     for i, (n, t) in enumerate(items):
-        button(s, n, 8, 16 + i * step if big else 5 + i * step, L.side_w - 16, h, t,
-               lit=ACCENT["robot"] if n == "Equalizer" else None, size=10 if big else 9)
+        # The audio button is lit while its panel is open: the tick shows
+        # or hides its "Audi" layer rather than setting a state.
+        button(s, n, 8, 16 + i * step if big else 5 + i * step, L.side_w - 16, h, t, size=10 if big else 9,
+               states=[("Audi" if n == "Audio Midi" else "On", VOICE, t)])
 
 
 def overlay(s, L):

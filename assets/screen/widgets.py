@@ -11,8 +11,9 @@ def shadow(svg, x, y, w, h, rx):
     svg.rect(x - 1, y + 1, w + 2, h + 2, "#000000", rx=rx + 1, opacity=0.12)
 
 
-def raised(svg, x, y, w, h, rx=8, fill=None):
-    shadow(svg, x, y, w, h, rx)
+def raised(svg, x, y, w, h, rx=8, fill=None, shade=True):
+    if shade:
+        shadow(svg, x, y, w, h, rx)
     grad = fill or svg.linear([(0, RAISED_HI, 1), (1, RAISED, 1)])
     svg.rect(x, y, w, h, grad, rx=rx, stroke="#383E48", sw=1)
     # The top highlight.
@@ -24,18 +25,37 @@ def panel(svg, x, y, w, h, rx=12):
 
 
 def button(svg, name, x, y, w, h, label="", params="Class:CButton", lamp=None, lit=None, size=11, icon=None,
-           children=None, inset=0):
+           children=None, inset=0, states=None):
     """A raised button with an upper-case label; lamp: a toggle's lamp in that
-    colour (unlit); lit: a selected button in that colour; inset: the body
-    drawn that far inside the frame, which a finger still hits (a dense row
-    keeps its gaps and a touch size of its own)."""
-    svg.open(name, params, frame=(x, y, w, h))
+    colour (unlit); lit: a button that always looks selected, in that colour;
+    states: [(name, colour or None, label)], one layer per state the button
+    shows, lit in that colour (None: unlit) over the unlit button, which
+    shows alone in any other state; inset: the body drawn that far inside
+    the frame, which a finger still hits (a dense row keeps its gaps and a
+    touch size of its own)."""
+    frame = (x, y, w, h)
+    svg.open(name, params, frame=frame)
     x, y, w, h = x + inset, y + inset, w - 2 * inset, h - 2 * inset
+    face(svg, x, y, w, h, label, lit=lit, lamp=lamp, size=size, icon=icon)
+    for state, colour, text in states or []:
+        # Each state's layer is a whole button of its own.
+        svg.open(state, "", frame=frame)
+        face(svg, x, y, w, h, text, lit=colour, size=size, icon=icon, shade=False)
+        svg.close()
+    if children:
+        children()
+    svg.close()
+
+
+def face(svg, x, y, w, h, label, lit=None, lamp=None, size=11, icon=None, shade=True):
+    """A button's body and label, lit in the colour given or unlit; shade:
+    with its shadow (a layer over the button has it already)."""
+    # The body is opaque, lit or not: a state's layer covers the button
+    # under it, whose label may be another.
+    raised(svg, x, y, w, h, shade=shade)
     if lit:
-        raised(svg, x, y, w, h, fill=svg.linear([(0, lit, 0.20), (1, lit, 0.08)]))
+        svg.rect(x, y, w, h, svg.linear([(0, lit, 0.24), (1, lit, 0.10)]), rx=8)
         svg.rect(x + 8, y + h - 4, w - 16, 2, lit, rx=1)
-    else:
-        raised(svg, x, y, w, h)
     tx = x + w / 2
     if lamp:
         svg.circle(x + 12, y + h / 2, 3.5, "#0E1013", stroke=lamp, sw=1.2, opacity=0.9)
@@ -44,17 +64,20 @@ def button(svg, name, x, y, w, h, label="", params="Class:CButton", lamp=None, l
         icon(svg, x + w / 2, y + h / 2)
     elif label:
         svg.text(tx, y + h / 2 + size * 0.36, label.upper(), size=size, fill=TEXT)
-    if children:
-        children()
-    svg.close()
 
 
-def knob(svg, name, cx, cy, color, r=28, bipolar=False, label=None, label_svg=None):
-    """A rotary dial: a ring of the range around a raised body, and a pointer
-    in the voice's colour that turns through three quarters of a turn."""
+def knob(svg, name, cx, cy, color, r=28, bipolar=False, label=None, label_svg=None, lo=0, hi=1):
+    """A rotary dial over the range lo ... hi (its setting's): a ring of the
+    range around a raised body, and a pointer in the voice's colour that
+    turns through three quarters of a turn, at the top centre halfway."""
     m = 10
     frame = (cx - r - m, cy - r - m, 2 * (r + m), 2 * (r + m))
-    svg.open(name, "Class:CRotaryDial,Touch:Circular", frame=frame)
+    params = "Class:CRotaryDial,Touch:Circular"
+    if (lo, hi) != (0, 1):
+        params += ",Min:%.9g,Max:%.9g" % (lo, hi)
+    if bipolar:
+        params += ",Bipolar:1"
+    svg.open(name, params, frame=frame)
     rr = r + 6
     a0, a1 = math.radians(135), math.radians(405)
 
@@ -73,8 +96,9 @@ def knob(svg, name, cx, cy, color, r=28, bipolar=False, label=None, label_svg=No
                stroke="#434A55", sw=1)
     svg.circle(cx, cy, r - 6, svg.linear([(0, "#2E333B", 1), (1, "#23272D", 1)]))
     svg.path(arc(r - 1, math.radians(200), math.radians(340)), stroke="#FFFFFF", sw=1, opacity=0.12)
-    # The pointer turns with the value (value 0 at -135 degrees).
-    svg.open("Pointer", "Value:Rotation#M0.75 S0.375", frame=frame)
+    # The pointer turns with the value, lo at -135 degrees, hi at +135.
+    turn = "M0.75 S0.375" if (lo, hi) == (0, 1) else "S%.9g M%.9g S0.375" % (lo, 0.75 / (hi - lo))
+    svg.open("Pointer", "Value:Rotation#" + turn, frame=frame)
     svg.path("M%g %g V%g" % (cx, cy - r + 5, cy - r + 15), stroke=color, sw=3.5)
     svg.circle(cx, cy - rr, 2.5, color)
     svg.close()
