@@ -52,12 +52,16 @@ TEST(ScreenDispatch, TappingTheVoiceButtonsChangesTheVoiceTheEnginePlays)
     struct Step {
         const ViewRef* button;
         const char* voice;
-    } steps[] = {{&g.Menu_Natural, "natu"}, {&robot, "robo"}, {&g.Menu_Natural, "natu"}, {&robot, "robo"}};
+        const char* lens;
+    } steps[] = {{&g.Menu_Natural, "natu", "NATURAL"}, {&robot, "robo", "ROBOT"}, {&g.Menu_Natural, "natu", "NATURAL"},
+        {&robot, "robo", "ROBOT"}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.voice);
         rig.ClearEvents();
         EXPECT_EQ(rig.Tap(*s.button), s.button->get()) << "the touch lands on the button";
         EXPECT_EQ(rig.c().Settings.Voice_Mode, FourCC(s.voice));
+        EXPECT_EQ(rig.screen->Texts.ValueLine(), s.lens);
+        EXPECT_EQ(rig.screen->Texts.TitleLine(), "VOICE MODE");
         rig.Render();
         EXPECT_EQ(rig.c().State.pVoiceMode, FourCC(s.voice)) << "the engine plays it";
         // The host hears the voice parameter as one gesture.
@@ -92,6 +96,10 @@ TEST(ScreenDispatch, DraggingAKnobMovesItsSettingAndTheHostHearsOneGesture)
         const float after = rig.c().Settings.*c.setting;
         EXPECT_GT(after, before + 0.2f) << "a clockwise drag turns it up";
         EXPECT_FLOAT_EQ(after, knob->m_value);
+        if (c.setting == &CSettings::Delay_Mix) {
+            EXPECT_EQ(rig.screen->Texts.TitleLine(), "DELAY MIX");
+            EXPECT_NE(rig.screen->Texts.ValueLine().find("dB"), std::string::npos) << rig.screen->Texts.ValueLine();
+        }
         const auto events = For(rig.Events(), c.address);
         if (c.ownApp) {
             EXPECT_TRUE(events.empty()) << "our own app has no automation to tell";
@@ -258,18 +266,18 @@ TEST(ScreenDispatch, ShiftKeysNudgeTheirSettingsWithinRangeAndTellTheHost)
     }
 }
 
-TEST(ScreenDispatch, EqualizerBandSixFollowsItsSliderAndTheHostHearsEq06)
+TEST(ScreenDispatch, EqualizerBandSixFollowsItsSliderAndTheHostHearsEq05)
 {
     ScreenRig rig;
     ASSERT_TRUE(rig.Ready());
     rig.Tap(rig.gfx().Menu_Equalizer);
     ASSERT_EQ(rig.c().Settings.Panel_Top, FourCC("equa"));
     rig.ShowPanels();
-    const ViewRef& band = rig.gfx().Equalizer_Slider[6];
+    const ViewRef& band = rig.gfx().Equalizer_Slider[5];
     ASSERT_NE(band, nullptr);
     CView* knob = band->VTree("Knob");
     ASSERT_NE(knob, nullptr);
-    const float before = rig.c().Settings.Equalizer[6];
+    const float before = rig.c().Settings.Equalizer[5];
     const ui::CGPoint from = rig.At(knob);
     lw::ui::UIView* hit = rig.Down(from);
     EXPECT_EQ(hit, band.get()) << "the slider takes the touch on its knob, not "
@@ -277,14 +285,15 @@ TEST(ScreenDispatch, EqualizerBandSixFollowsItsSliderAndTheHostHearsEq06)
     for (int i = 1; i <= 6; ++i)
         rig.Move({from.x, from.y - 6 * i});
     rig.Up({from.x, from.y - 36});
-    const float after = rig.c().Settings.Equalizer[6];
+    const float after = rig.c().Settings.Equalizer[5];
     EXPECT_GT(std::fabs(after - before), 0.05f);
     EXPECT_FLOAT_EQ(after, band->m_value);
-    const auto events = For(rig.Events(), "Eq06");
+    EXPECT_EQ(rig.screen->Texts.TitleLine(), "EQUALIZER 6") << "the sixth band, counted from one";
+    const auto events = For(rig.Events(), "Eq05");
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events.front().type, Type::Touch);
     EXPECT_EQ(events.back().type, Type::Release);
-    EXPECT_TRUE(For(rig.Events(), "Eq05").empty()) << "only the band moved";
+    EXPECT_TRUE(For(rig.Events(), "Eq04").empty()) << "only the band moved";
 }
 
 TEST(ScreenDispatch, TheFlatEqualizerPresetIs24TouchesThen24Releases)

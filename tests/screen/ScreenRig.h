@@ -36,14 +36,19 @@ struct MenuKeepingScreen : lw::CScreen {
         menus.push_back(menu);
         lw::CScreen::ShowMenu(menu);
     }
-    // Runs the action titled so of the last menu; false when there is none.
+    // Takes the choice titled so of the last menu, through the menu on the
+    // screen while it is open (which closes it); false when there is none.
     bool Choose(const std::string& title)
     {
         if (menus.empty())
             return false;
-        for (const lw::CMenuAction& a : menus.back().actions)
-            if (a.title == title && a.action) {
-                a.action();
+        const std::vector<lw::CMenuAction>& actions = menus.back().actions;
+        for (size_t i = 0; i < actions.size(); ++i)
+            if (actions[i].title == title && actions[i].action) {
+                if (Menus && Menus->IsOpen())
+                    Menus->Choose(static_cast<int>(i));
+                else
+                    actions[i].action();
                 return true;
             }
         return false;
