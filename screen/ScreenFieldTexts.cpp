@@ -1,6 +1,5 @@
 #include "screen/ScreenFieldTexts.h"
 
-#include "dsp/base/CMath.h"
 #include "engine/CConst.h"
 #include "engine/ValueFunctions.h"
 #include "engine/ValueTexts.h"
@@ -65,21 +64,6 @@ std::string ScaleText(const CSettings& s)
     for (char& ch : name)
         ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     return std::string(CConst::NoteNames[static_cast<size_t>(s.GetScaleShift() % 12)]) + " " + name;
-}
-
-std::string DesignerMix(float v)
-{
-    const float c = LeftRightKnob(v);
-    const float add = CMath::Trian(c), mul = CMath::Trian(c + 1), max = CMath::Trian(c - 1);
-    if (add > 0.99f)
-        return "ADDITIVE";
-    if (mul > 0.99f)
-        return "MULTIPLICATIVE";
-    if (max > 0.99f)
-        return "MAXIMUM";
-    if (mul > 0)
-        return "ADD " + strpercent(add) + " MUL " + strpercent(mul);
-    return "ADD " + strpercent(add) + " MAX " + strpercent(max);
 }
 
 const Row kRows[] = {
@@ -162,7 +146,7 @@ const Row kRows[] = {
     ROW(Designer_Noise_Filter, LeftRightText(s.Designer_Noise_Filter, "OFF", "LOWPASS", "HIGHPASS"), "NOISE FILTER"),
     PERCENT(Designer_Phase, "MULTIPLIER PHASE"),
     ROW(Designer_Phase_Type, ParamString(s.Designer_Phase_Type, FourCC("desi")), "MULTIPLIER PHASE"),
-    ROW(Designer_Mix, DesignerMix(s.Designer_Mix), "DESIGNER SYNTHESIS"),
+    ROW(Designer_Mix, SynthesisMixText(s.Designer_Mix), "DESIGNER SYNTHESIS"),
     ROW(presets_ShowFavorites, s.presets_ShowFavorites ? "FAVORITES" : "ALL", "PRESETS"),
     ROW(sampler_ShowFavorites, s.sampler_ShowFavorites ? "FAVORITES" : "ALL", "SAMPLES"),
     ONOFF(samples_PlayAtLoad, "SAMPLE PLAY AT SELECT"),
