@@ -6,10 +6,13 @@
 #include "support/AUTestHost.h"
 
 #include "screen/CScreen.h"
+#include "sys/ui/UICompositor.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace lwtest {
 
@@ -39,5 +42,21 @@ struct ScreenFixture {
     // A frame at the same host time as the last (nothing moves with time).
     void TickSameTime() { screen->Sync->Tick(now, 0); }
 };
+
+// The pixels of a view as the screen shows it, row by row (RGBA).
+inline std::vector<uint8_t> Pixels(lw::ui::UICompositor& comp, const lw::CView& view)
+{
+    comp.RenderAll();
+    const lw::ui::CGRect r = view.ConvertRectToView(view.Bounds(), nullptr);
+    const double s = comp.ScaleFactor();
+    const std::vector<uint8_t> all = comp.Image()->RGBA();
+    const int w = comp.Image()->PixelWidth();
+    std::vector<uint8_t> out;
+    for (int y = static_cast<int>(r.y * s); y < static_cast<int>(r.MaxY() * s); ++y)
+        for (int x = static_cast<int>(r.x * s); x < static_cast<int>(r.MaxX() * s); ++x)
+            for (int c = 0; c < 4; ++c)
+                out.push_back(all[static_cast<size_t>((y * w + x) * 4 + c)]);
+    return out;
+}
 
 } // namespace lwtest

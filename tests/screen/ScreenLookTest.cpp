@@ -22,25 +22,11 @@
 #include <sstream>
 
 using namespace lw;
+using lwtest::Pixels;
 using lwtest::ScreenFixture;
 
 namespace {
 
-// Pixels of a view as the screen shows it (points of the drawing).
-std::vector<uint8_t> Pixels(ui::UICompositor& comp, const CView& view)
-{
-    comp.RenderAll();
-    const ui::CGRect r = view.ConvertRectToView(view.Bounds(), nullptr);
-    const double s = comp.ScaleFactor();
-    const std::vector<uint8_t> all = comp.Image()->RGBA();
-    const int w = comp.Image()->PixelWidth();
-    std::vector<uint8_t> out;
-    for (int y = static_cast<int>(r.y * s); y < static_cast<int>(r.MaxY() * s); ++y)
-        for (int x = static_cast<int>(r.x * s); x < static_cast<int>(r.MaxX() * s); ++x)
-            for (int c = 0; c < 4; ++c)
-                out.push_back(all[static_cast<size_t>((y * w + x) * 4 + c)]);
-    return out;
-}
 
 // The mean difference of two pictures of one view, 0 ... 255.
 double Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)

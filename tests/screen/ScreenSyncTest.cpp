@@ -16,27 +16,13 @@
 #include <set>
 
 using namespace lw;
+using lwtest::Pixels;
 using lwtest::ScreenFixture;
 
 namespace {
 
 std::string Line(const ViewRef& v) { return dynamic_cast<CText*>(v.get())->getText(); }
 
-// Pixels of a region of the screen (points, in the drawing's coordinates).
-std::vector<uint8_t> Pixels(ui::UICompositor& comp, const CView& view)
-{
-    comp.RenderAll();
-    const ui::CGRect r = view.ConvertRectToView(view.Bounds(), nullptr);
-    const double s = comp.ScaleFactor();
-    const std::vector<uint8_t> all = comp.Image()->RGBA();
-    const int w = comp.Image()->PixelWidth();
-    std::vector<uint8_t> out;
-    for (int y = static_cast<int>(r.y * s); y < static_cast<int>(r.MaxY() * s); ++y)
-        for (int x = static_cast<int>(r.x * s); x < static_cast<int>(r.MaxX() * s); ++x)
-            for (int c = 0; c < 4; ++c)
-                out.push_back(all[static_cast<size_t>((y * w + x) * 4 + c)]);
-    return out;
-}
 
 } // namespace
 
