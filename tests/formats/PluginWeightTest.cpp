@@ -6,15 +6,13 @@
 // depend on what the allocator keeps cached for later.
 
 #include "formats/Lv2Host.h"
+#include "support/ProcessHome.h"
 
 #include <gtest/gtest.h>
 
 #include <malloc.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -44,27 +42,6 @@ double PrivateResidentMB()
     return 0.0;
 }
 
-// The instances' libraries in a home of this process alone: other tests
-// that save presets or tapes at the same time would grow the libraries every
-// instance shares, which is not an instance's weight.
-struct OwnHome {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("lwweight-" + std::to_string(::getpid()));
-    OwnHome()
-    {
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path / "config");
-        std::filesystem::create_directories(path / "data");
-        ::setenv("XDG_CONFIG_HOME", (path / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (path / "data").c_str(), 1);
-    }
-    ~OwnHome()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
 std::unique_ptr<Lv2Instance> Played(Lv2World& world)
 {
     auto p = std::make_unique<Lv2Instance>(world, kEffect, 48000.0);
@@ -82,7 +59,7 @@ TEST(PluginWeight, FurtherInstancesStaySmallAndGiveEverythingBack)
 {
     if (!kOwnAllocator)
         GTEST_SKIP() << "heap figures need the C library's allocator (not a sanitizer build)";
-    const OwnHome home; // outlives the world and its instances
+    const ProcessHome home; // other tests' saved presets are not an instance's weight
     Lv2World world;
     auto first = Played(world);
     ASSERT_TRUE(first->ok());
@@ -101,7 +78,7 @@ TEST(PluginWeight, AThousandInstancesComeAndGoWithoutGrowth)
 {
     if (!kOwnAllocator)
         GTEST_SKIP() << "heap figures need the C library's allocator (not a sanitizer build)";
-    const OwnHome home; // outlives the world and its instances
+    const ProcessHome home; // other tests' saved presets are not an instance's weight
     Lv2World world;
     // One instance stays, as in a session: what the first one loads for all
     // (the shared voice data, the libraries) is not counted as growth.

@@ -6,6 +6,7 @@
 // parameter observer is recorded.
 
 #include "support/AUTestHost.h"
+#include "support/ProcessHome.h"
 
 #include "plugin/CGlobals.h"
 #include "screen/CScreen.h"
@@ -63,6 +64,8 @@ struct HostEvent {
 };
 
 struct ScreenRig {
+    // The rig saves presets and records tapes: into a home of its own.
+    ProcessHome home;
     AUTestHost host;
     std::unique_ptr<MenuKeepingScreen> screen;
     std::unique_ptr<lw::ui::UITouchDispatcher> touches;
