@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchScreenUnit.h"
+
 #include "plugin/CUnitController.h"
 #include "plugin/LarkwellComponents.h"
 #include "screen/CScreen.h"
@@ -23,19 +25,7 @@ using namespace lw;
 
 namespace {
 
-CUnitController& Controller()
-{
-    static std::shared_ptr<au::AUAudioUnit> unit = [] {
-        // The unit's libraries go to a scratch folder, not the user's.
-        setenv("XDG_CONFIG_HOME", "/tmp/larkwell-bench-screen/config", 0);
-        setenv("XDG_DATA_HOME", "/tmp/larkwell-bench-screen/data", 0);
-        CMainQueue::Get().AttachToCurrentThread();
-        return LoadLarkwellUnit("aufx");
-    }();
-    CUnitController* controller = nullptr;
-    unit->requestViewController([&](au::AUViewController* c) { controller = dynamic_cast<CUnitController*>(c); });
-    return *controller;
-}
+CUnitController& Controller() { return lwbench::ScreenUnitController(); }
 
 void Build(benchmark::State& state, bool first)
 {
